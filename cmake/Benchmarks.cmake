@@ -1,0 +1,3 @@
+add_executable(kwt7_bench bench/EngineBench.cpp)
+target_link_libraries(kwt7_bench PRIVATE greylag benchmark::benchmark)
+set_target_properties(kwt7_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -1,0 +1,9 @@
+# Everything comes from Debian packages; nothing is downloaded at build time.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+# Debian's JUCE leaves out its bundled image and compression libraries: link the system ones,
+# and curl for HTTPS.
+pkg_check_modules(KWT7_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib libcurl)

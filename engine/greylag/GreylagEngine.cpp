@@ -1,0 +1,338 @@
+#include "GreylagEngine.h"
+
+#include "GreylagKernels.h"
+#include "GreylagTanh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace greylag
+{
+namespace
+{
+    // Sixteen floats; in narrower clones the compiler splits it into two or four registers.
+    typedef float Lanes __attribute__ ((vector_size (64)));
+    constexpr int kLanes = 16;
+    constexpr int kVectors = kTransformSize / kLanes;
+
+    // Nearly all of the engine's time is spent here, bound by cache bandwidth. The accumulator
+    // stays in registers while the partitions stream past; one version per vector width is
+    // chosen when the library loads. Every version does the same float arithmetic per bin.
+    __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
+        accumulateProducts (float* accRe, float* accIm, const float* delayRe, const float* delayIm,
+                            const float* kernelRe, const float* kernelIm, int partitions, int newestSlot,
+                            bool forward) noexcept
+    {
+        Lanes sumRe[kVectors] = {}, sumIm[kVectors] = {};
+
+        for (int step = 0; step < partitions; ++step)
+        {
+            const int k = forward ? step : partitions - 1 - step;
+            const int slot = newestSlot - k < 0 ? newestSlot - k + partitions : newestSlot - k;
+
+            const auto* xr = reinterpret_cast<const Lanes*> (delayRe + slot * kTransformSize);
+            const auto* xi = reinterpret_cast<const Lanes*> (delayIm + slot * kTransformSize);
+            const auto* hr = reinterpret_cast<const Lanes*> (kernelRe + k * kTransformSize);
+            const auto* hi = reinterpret_cast<const Lanes*> (kernelIm + k * kTransformSize);
+
+            for (int v = 0; v < kVectors; ++v)
+            {
+                sumRe[v] += hr[v] * xr[v] - hi[v] * xi[v];
+                sumIm[v] += hi[v] * xr[v] + hr[v] * xi[v];
+            }
+        }
+
+        for (int v = 0; v < kVectors; ++v)
+        {
+            reinterpret_cast<Lanes*> (accRe)[v] = sumRe[v];
+            reinterpret_cast<Lanes*> (accIm)[v] = sumIm[v];
+        }
+    }
+
+    // The tube stage of a run of samples: a soft saturator and the harmonic polynomial in
+    // Horner form, single precision throughout. Samples are independent, so the polynomial
+    // runs vectorised (lane by lane the arithmetic is the scalar one).
+    __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
+        tubeStage (const double* __restrict in, float* __restrict out, int n, double inputGain) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (inputGain * in[i] * kInScale);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = tanhSingle (out[i]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = out[i];
+            float h = kH0;
+            h = h * t + kH1;
+            h = h * t - kH2;
+            h = h * t - kH3;
+            h = h * t + kH4;
+            h = h * t + kH5;
+            h = h * t - kH6;
+            h = h * t - kH7;
+            h = h * t + kH8;
+            h = h * t + kH9;
+            h = h * t + kH10;
+            out[i] = h;
+        }
+    }
+} // namespace
+
+Engine::Engine()
+    : rateGain (std::exp (kRate48000)),
+      kernel (tabledKernel (48000.0))
+{
+}
+
+void Engine::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+
+    if (const auto* tabled = findTabled (newSampleRate))
+    {
+        kernel = tabledKernel (newSampleRate);
+        rateGain = std::exp (tabled->rateGainLog);
+    }
+    else if (newSampleRate >= kMinDerivedRate && newSampleRate <= kMaxDerivedRate)
+    {
+        const auto design = deriveDesign (newSampleRate);
+        designKernel (design, derivedKernel, designScratch, transform);
+        kernel = derivedKernel.set();
+        rateGain = std::exp (design.rateGainLog);
+    }
+    else
+    {
+        // No kernel: the wet path is silent, the dry share of the mix remains.
+        kernel = {};
+        rateGain = std::exp (kRate48000);
+    }
+
+    if (std::isfinite (newSampleRate) && newSampleRate > 0.0)
+    {
+        const double w = 5.0 * std::numbers::pi / (double) (float) newSampleRate;
+        dcCoefficient = (float) ((1.0 - w) / (1.0 + w));
+    }
+
+    clearState();
+}
+
+void Engine::clearState() noexcept
+{
+    sweepForward = true;
+    for (auto& c : channels)
+    {
+        c.inputBlock.fill (0.0f);
+        c.outputBlock.fill (0.0f);
+        c.overlapTail.fill (0.0f);
+        c.delayLine.fill (0.0f);
+        c.nextSlot = 0;
+        c.blockPosition = 0;
+        c.dryPosition = 0;
+        c.dcPreviousInput = 0.0f;
+        c.dcPreviousOutput = 0.0f;
+        c.detectorState = 0.0f;
+        c.envelope = 0.0f;
+        c.envelope2 = 0.0f;
+    }
+}
+
+namespace
+{
+    // The coefficients of one call, read once.
+    struct Coefficients
+    {
+        explicit Coefficients (const Params& p, double rateGain, float dcCoefficient) noexcept
+            : params (p),
+              dcLevel (p.dcShare * p.thresholdLevel),
+              wetScale (p.makeup * p.outputGain),
+              attackComplement (1.0f - p.attack),
+              releaseComplement (1.0f - p.release),
+              release2Complement (1.0f - p.release2),
+              rateGain (rateGain),
+              r (dcCoefficient)
+        {
+        }
+
+        const Params& params;
+        float dcLevel;
+        double wetScale;
+        float attackComplement, releaseComplement, release2Complement;
+        double rateGain;
+        float r;
+    };
+
+    // A channel's per-sample state, held in locals while a run of samples is processed.
+    struct Running
+    {
+        explicit Running (const Channel& c) noexcept
+            : dryPosition (c.dryPosition),
+              detector (c.detectorState),
+              env (c.envelope),
+              env2 (c.envelope2),
+              dcIn (c.dcPreviousInput),
+              dcOut (c.dcPreviousOutput),
+              z1 (c.highPassZ1),
+              z2 (c.highPassZ2)
+        {
+        }
+
+        void storeInto (Channel& c) const noexcept
+        {
+            c.dryPosition = dryPosition;
+            c.detectorState = detector;
+            c.envelope = env;
+            c.envelope2 = env2;
+            c.dcPreviousInput = dcIn;
+            c.dcPreviousOutput = dcOut;
+            c.highPassZ1 = z1;
+            c.highPassZ2 = z2;
+        }
+
+        int dryPosition;
+        float detector, env, env2, dcIn, dcOut;
+        double z1, z2;
+    };
+
+    // Everything after the convolution for one sample of one channel: gain computer, dry path,
+    // mix and DC blocker. Returns the output sample and sets the gain.
+    inline __attribute__ ((always_inline)) double
+        finishSample (Running& s, Channel& c, const Coefficients& k, double x, double y, const double* sidechain,
+                      double fixedGain, double& g) noexcept
+    {
+        const Params& p = k.params;
+        const double y2 = y * k.rateGain;
+
+        g = fixedGain;
+        if (p.active)
+        {
+            double d0 = sidechain != nullptr ? *sidechain : y2;
+
+            if (p.sidechainFilterOn)
+            {
+                const double v = (float) d0;
+                const double filtered = p.b0 * v + s.z1;
+                s.z1 = p.b1 * v + s.z2 - p.a1 * filtered;
+                s.z2 = p.b2 * v - p.a2 * filtered;
+                d0 = filtered;
+            }
+
+            const float dIn = (float) d0;
+            const float a = p.detectorCoefficient * (s.detector + dIn);
+            s.detector = dIn - p.detectorCoefficient * a;
+            const float e = std::max (0.0f, std::fabs (a) - k.dcLevel);
+
+            // Attack while the level rises above the envelope, release otherwise. Selected
+            // without a branch: on real material the choice changes too often to predict.
+            const bool rising = e > s.env;
+            const float coefficient = rising ? p.attack : p.release;
+            const float complement = rising ? k.attackComplement : k.releaseComplement;
+            s.env = coefficient * s.env + complement * e;
+            if (p.twoStage)
+            {
+                const float coefficient2 = rising ? p.attack : p.release2;
+                const float complement2 = rising ? k.attackComplement : k.release2Complement;
+                s.env2 = coefficient2 * s.env2 + complement2 * e;
+            }
+
+            const float combined = p.twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
+            g = 1.0f / (1.0f + combined / p.thresholdLevel);
+        }
+
+        const double dry = c.dryDelay[(size_t) s.dryPosition];
+        c.dryDelay[(size_t) s.dryPosition] = x * p.dryGain;
+        s.dryPosition = (s.dryPosition + 1) % kBlockSamples;
+
+        if (! p.on)
+            return x;
+
+        const double wet = k.wetScale * g * (y2 / p.inputGain);
+        const float m = (float) (p.mix * wet + (1.0 - p.mix) * dry);
+        const float out = m - s.dcIn + k.r * s.dcOut;
+        s.dcIn = m;
+        s.dcOut = out;
+        return out;
+    }
+} // namespace
+
+void Engine::process (const double* inL, const double* inR, double* outL, double* outR, int n,
+                      const Params& params, double fixedGainL, double fixedGainR,
+                      const double* sidechainL, const double* sidechainR) noexcept
+{
+    const Coefficients k (params, rateGain, dcCoefficient);
+    const bool useSidechain = params.externalSidechain;
+    const double* scL = useSidechain ? sidechainL : nullptr;
+    const double* scR = useSidechain ? sidechainR : nullptr;
+    auto& left = channels[0];
+    auto& right = channels[1];
+
+    for (int done = 0; done < n;)
+    {
+        const int start = left.blockPosition;
+        const int segment = std::min (n - done, kBlockSamples - start);
+
+        // The tube stage comes first for the whole segment: it feeds only the convolution's
+        // input block, which is not read until the block is full.
+        tubeStage (inL + done, left.inputBlock.data() + start, segment, params.inputGain);
+        tubeStage (inR + done, right.inputBlock.data() + start, segment, params.inputGain);
+
+        // Both channels in one loop: their recursions are independent and overlap in the CPU.
+        Running l (left), r (right);
+        for (int i = 0; i < segment; ++i)
+        {
+            const int at = done + i;
+            double gainL, gainR;
+            outL[at] = finishSample (l, left, k, inL[at], left.outputBlock[(size_t) (start + i)],
+                                     scL != nullptr ? scL + at : nullptr, fixedGainL, gainL);
+            outR[at] = finishSample (r, right, k, inR[at], right.outputBlock[(size_t) (start + i)],
+                                     scR != nullptr ? scR + at : nullptr, fixedGainR, gainR);
+
+            if (gainTrace.samples != nullptr && gainTrace.count < gainTrace.capacity)
+                gainTrace.samples[gainTrace.count++] = gainL;
+        }
+        l.storeInto (left);
+        r.storeInto (right);
+
+        done += segment;
+        left.blockPosition = right.blockPosition = start + segment;
+        if (start + segment == kBlockSamples)
+        {
+            left.blockPosition = right.blockPosition = 0;
+            convolve (left, kernel);
+            convolve (right, kernel);
+        }
+    }
+}
+
+void Engine::convolve (Channel& c, const KernelSet& k) noexcept
+{
+    const int partitions = k.partitions;
+    const int slot = c.nextSlot;
+
+    float* xr = c.slotRe (slot);
+    float* xi = c.slotIm (slot);
+    std::copy (c.inputBlock.begin(), c.inputBlock.end(), xr);
+    std::fill (xr + kBlockSamples, xr + kTransformSize, 0.0f);
+    std::fill (xi, xi + kTransformSize, 0.0f);
+    transform.forward (xr, xi);
+
+    alignas (64) float accRe[kTransformSize] = {};
+    alignas (64) float accIm[kTransformSize] = {};
+    if (partitions > 0)
+        accumulateProducts (accRe, accIm, c.slotRe (0), c.slotIm (0), k.re, k.im, partitions, slot, sweepForward);
+
+    // Alternate the sweep so the next one starts where this one left the cache warm.
+    sweepForward = ! sweepForward;
+    c.nextSlot = partitions > 0 ? (slot + 1) % partitions : 0;
+
+    transform.inverse (accRe, accIm);
+    for (int j = 0; j < kBlockSamples; ++j)
+    {
+        c.outputBlock[(size_t) j] = c.overlapTail[(size_t) j] + accRe[j];
+        c.overlapTail[(size_t) j] = accRe[kBlockSamples + j];
+    }
+}
+
+} // namespace greylag

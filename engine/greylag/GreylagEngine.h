@@ -1,0 +1,89 @@
+#pragma once
+
+#include "GreylagConstants.h"
+#include "GreylagKernelDesign.h"
+#include "GreylagParams.h"
+#include "GreylagTransform.h"
+
+#include <array>
+#include <cstddef>
+
+namespace greylag
+{
+
+// The state of one channel.
+struct Channel
+{
+    std::array<float, kBlockSamples> inputBlock {};
+    std::array<float, kBlockSamples> outputBlock {};
+    std::array<float, kBlockSamples> overlapTail {};
+    // Frequency-domain delay line: all slots' real parts, then all slots' imaginary parts.
+    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine {};
+    int nextSlot = 0;
+    std::array<double, kBlockSamples> dryDelay {};
+    int blockPosition = 0;
+    int dryPosition = 0;
+    float dcPreviousInput = 0.0f;
+    float dcPreviousOutput = 0.0f;
+    float detectorState = 0.0f;
+    float envelope = 0.0f;
+    float envelope2 = 0.0f;
+    double highPassZ1 = 0.0;
+    double highPassZ2 = 0.0;
+
+    float* slotRe (int slot) noexcept { return delayLine.data() + slot * kTransformSize; }
+    float* slotIm (int slot) noexcept { return delayLine.data() + (kMaxPartitions + slot) * kTransformSize; }
+};
+
+// Where the engine appends the left channel's gain of every processed sample; appending stops
+// when count reaches capacity.
+struct GainTrace
+{
+    double* samples = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+// The tube limiter. Large (two delay lines for the longest kernel and room for a derived
+// kernel): allocate it once, on the heap.
+class Engine
+{
+public:
+    Engine();
+
+    // Selects the kernel and rate gain for the rate and clears the channel state. Rates without
+    // a tabled kernel between 22050 and 384000 Hz get a kernel derived here, without allocating.
+    void prepare (double sampleRate) noexcept;
+
+    // Clears what prepare clears; the dry delay lines and sidechain filter states keep theirs.
+    void clearState() noexcept;
+
+    void process (const double* inL, const double* inR, double* outL, double* outR, int n,
+                  const Params& params, double fixedGainL, double fixedGainR,
+                  const double* sidechainL, const double* sidechainR) noexcept;
+
+    // One 64-sample block of the partitioned convolution of a channel.
+    void convolve (Channel& channel, const KernelSet& kernel) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    double getRateGain() const noexcept { return rateGain; }
+    const KernelSet& getKernel() const noexcept { return kernel; }
+    float getDcCoefficient() const noexcept { return dcCoefficient; }
+    const Channel& getChannel (int index) const noexcept { return channels[(std::size_t) index]; }
+
+    GainTrace gainTrace;
+
+private:
+    double sampleRate = 48000.0;
+    double rateGain;
+    KernelSet kernel;
+    float dcCoefficient = 0.99934572f;
+    std::array<Channel, 2> channels {};
+
+    Transform128 transform;
+    bool sweepForward = true;
+    KernelSpectra derivedKernel;
+    KernelDesignScratch designScratch;
+};
+
+} // namespace greylag
