@@ -33,7 +33,8 @@ void processStereo (benchmark::State& state)
 
     for (auto _ : state)
     {
-        engine->process (left.data(), right.data(), outL.data(), outR.data(), block, params, 1.0, 1.0, nullptr, nullptr);
+        engine->process (left.data(), right.data(), outL.data(), outR.data(), block, params, 1.0, 1.0, nullptr,
+                         nullptr);
         benchmark::DoNotOptimize (outL.data());
         benchmark::ClobberMemory();
     }

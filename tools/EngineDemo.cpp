@@ -14,12 +14,15 @@ namespace
 struct Setting
 {
     const char* name;
-    double threshold;     // normalised
-    double timeConstant;  // normalised
+    double threshold;    // normalised
+    double timeConstant; // normalised
     double mix;
 };
 
-double toDb (double v) { return 20.0 * std::log10 (std::max (v, 1e-12)); }
+double toDb (double v)
+{
+    return 20.0 * std::log10 (std::max (v, 1e-12));
+}
 } // namespace
 
 int main()
@@ -33,15 +36,16 @@ int main()
     {
         const double t = i / rate;
         const double swell = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * t / 2.0);
-        input[(size_t) i] = 0.891 * swell * (0.8 * std::sin (2.0 * std::numbers::pi * 220.0 * t)
-                                             + 0.2 * std::sin (2.0 * std::numbers::pi * 5000.0 * t));
+        input[(size_t) i] = 0.891 * swell *
+                            (0.8 * std::sin (2.0 * std::numbers::pi * 220.0 * t) +
+                             0.2 * std::sin (2.0 * std::numbers::pi * 5000.0 * t));
     }
 
     const Setting settings[] = {
-        { "threshold 0, position 1", 0.0, 0.0, 1.0 },
-        { "threshold 5, position 3", 0.5, 0.4, 1.0 },
-        { "threshold 10, position 6", 1.0, 1.0, 1.0 },
-        { "threshold 10, mix 50 %", 1.0, 0.0, 0.5 },
+        {"threshold 0, position 1", 0.0, 0.0, 1.0},
+        {"threshold 5, position 3", 0.5, 0.4, 1.0},
+        {"threshold 10, position 6", 1.0, 1.0, 1.0},
+        {"threshold 10, mix 50 %", 1.0, 0.0, 0.5},
     };
 
     std::printf ("%-28s %10s %10s %12s\n", "setting", "peak in", "peak out", "max GR");
@@ -62,7 +66,7 @@ int main()
         std::vector<double> outL ((size_t) length), outR ((size_t) length), gains ((size_t) length);
         for (int start = 0; start < length; start += block)
         {
-            engine->gainTrace = { gains.data() + start, 0, block };
+            engine->gainTrace = {gains.data() + start, 0, block};
             engine->process (input.data() + start, input.data() + start, outL.data() + start, outR.data() + start,
                              block, params, 1.0, 1.0, nullptr, nullptr);
         }

@@ -22,7 +22,7 @@ constexpr int kParams = 5;
 
 struct Fit
 {
-    std::array<double, kParams> u {}; // ln highPassHz, ln highPassQ, ln firstOrderHz, ln shelfHz, shelfDb
+    std::array<double, kParams> u{}; // ln highPassHz, ln highPassQ, ln firstOrderHz, ln shelfHz, shelfDb
 };
 
 KernelDesign toDesign (const TabledKernel& t, const Fit& f)
@@ -36,12 +36,15 @@ KernelDesign toDesign (const TabledKernel& t, const Fit& f)
     return d;
 }
 
-double rateDb (const TabledKernel& t) { return t.rateGainLog * 20.0 / std::numbers::ln10; }
+double rateDb (const TabledKernel& t)
+{
+    return t.rateGainLog * 20.0 / std::numbers::ln10;
+}
 
 std::array<double, kLowPoints> lowResiduals (const TabledKernel& t, const Fit& f)
 {
     const auto ir = impulseResponse (toDesign (t, f));
-    std::array<double, kLowPoints> r {};
+    std::array<double, kLowPoints> r{};
     for (int i = 0; i < kLowPoints; ++i)
         r[(size_t) i] = magnitudeDb (ir, kResponseHz[(size_t) i], t.sampleRate) + rateDb (t) - t.responseDb[(size_t) i];
     return r;
@@ -59,7 +62,8 @@ double cost (const std::array<double, kLowPoints>& r)
 Fit fitLowEnd (const TabledKernel& t)
 {
     Fit fit;
-    fit.u = { std::log (t.highPassHz), std::log (t.highPassQ), std::log (t.firstOrderHz), std::log (t.shelfHz), t.shelfDb };
+    fit.u = {std::log (t.highPassHz), std::log (t.highPassQ), std::log (t.firstOrderHz), std::log (t.shelfHz),
+             t.shelfDb};
     auto r = lowResiduals (t, fit);
     double lambda = 1e-2;
 
@@ -78,7 +82,7 @@ Fit fitLowEnd (const TabledKernel& t)
         for (int attempt = 0; attempt < 10; ++attempt)
         {
             // Solve (J^T J + lambda diag) delta = -J^T r by Gaussian elimination.
-            double a[kParams][kParams + 1] {};
+            double a[kParams][kParams + 1]{};
             for (int p = 0; p < kParams; ++p)
             {
                 for (int q = 0; q < kParams; ++q)
@@ -147,7 +151,7 @@ void report (const TabledKernel& t, const KernelDesign& d)
                      magnitudeDb (ir, kResponseHz[i], t.sampleRate) + rateDb (t));
 
     std::printf ("   between the points:");
-    for (double hz : { 3.0, 7.0, 14.0, 30.0, 50.0, 80.0, 300.0, 600.0, 2500.0 })
+    for (double hz : {3.0, 7.0, 14.0, 30.0, 50.0, 80.0, 300.0, 600.0, 2500.0})
         std::printf ("  %g Hz %+.2f", hz, magnitudeDb (ir, hz, t.sampleRate) + rateDb (t));
     std::printf ("\n");
 }

@@ -17,9 +17,7 @@ namespace
 } // namespace
 
 UnitLayer::UnitLayer (const unit::Table& t)
-    : table (&t),
-      gainEntry (findEntry (t, "static.gain")),
-      couplingEntry (findEntry (t, "static.lf"))
+    : table (&t), gainEntry (findEntry (t, "static.gain")), couplingEntry (findEntry (t, "static.lf"))
 {
 }
 

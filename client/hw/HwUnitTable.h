@@ -22,7 +22,10 @@ struct Table
     bool common;
 };
 
-inline double identityFor (int mode) noexcept { return mode == 0 ? 1.0 : 0.0; }
+inline double identityFor (int mode) noexcept
+{
+    return mode == 0 ? 1.0 : 0.0;
+}
 
 // values[row][unit] for units 1 to 3; the mode's identity for any other unit.
 inline double valueOf (const Table::Entry& entry, int row, int unit) noexcept

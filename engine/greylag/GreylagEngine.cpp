@@ -20,9 +20,8 @@ namespace
     // stays in registers while the partitions stream past; one version per vector width is
     // chosen when the library loads. Every version does the same float arithmetic per bin.
     __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-        accumulateProducts (float* accRe, float* accIm, const float* delayRe, const float* delayIm,
-                            const float* kernelRe, const float* kernelIm, int partitions, int newestSlot,
-                            bool forward) noexcept
+    accumulateProducts (float* accRe, float* accIm, const float* delayRe, const float* delayIm, const float* kernelRe,
+                        const float* kernelIm, int partitions, int newestSlot, bool forward) noexcept
     {
         Lanes sumRe[kVectors] = {}, sumIm[kVectors] = {};
 
@@ -54,7 +53,7 @@ namespace
     // Horner form, single precision throughout. Samples are independent, so the polynomial
     // runs vectorised (lane by lane the arithmetic is the scalar one).
     __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-        tubeStage (const double* __restrict in, float* __restrict out, int n, double inputGain) noexcept
+    tubeStage (const double* __restrict in, float* __restrict out, int n, double inputGain) noexcept
     {
         for (int i = 0; i < n; ++i)
             out[i] = (float) (inputGain * in[i] * kInScale);
@@ -81,11 +80,7 @@ namespace
     }
 } // namespace
 
-Engine::Engine()
-    : rateGain (std::exp (kRate48000)),
-      kernel (tabledKernel (48000.0))
-{
-}
+Engine::Engine() : rateGain (std::exp (kRate48000)), kernel (tabledKernel (48000.0)) {}
 
 void Engine::prepare (double newSampleRate) noexcept
 {
@@ -198,9 +193,9 @@ namespace
 
     // Everything after the convolution for one sample of one channel: gain computer, dry path,
     // mix and DC blocker. Returns the output sample and sets the gain.
-    inline __attribute__ ((always_inline)) double
-        finishSample (Running& s, Channel& c, const Coefficients& k, double x, double y, const double* sidechain,
-                      double fixedGain, double& g) noexcept
+    inline __attribute__ ((always_inline)) double finishSample (Running& s, Channel& c, const Coefficients& k, double x,
+                                                                double y, const double* sidechain, double fixedGain,
+                                                                double& g) noexcept
     {
         const Params& p = k.params;
         const double y2 = y * k.rateGain;
@@ -257,9 +252,8 @@ namespace
     }
 } // namespace
 
-void Engine::process (const double* inL, const double* inR, double* outL, double* outR, int n,
-                      const Params& params, double fixedGainL, double fixedGainR,
-                      const double* sidechainL, const double* sidechainR) noexcept
+void Engine::process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
+                      double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept
 {
     const Coefficients k (params, rateGain, dcCoefficient);
     const bool useSidechain = params.externalSidechain;

@@ -14,13 +14,13 @@ namespace greylag
 // The state of one channel.
 struct Channel
 {
-    std::array<float, kBlockSamples> inputBlock {};
-    std::array<float, kBlockSamples> outputBlock {};
-    std::array<float, kBlockSamples> overlapTail {};
+    std::array<float, kBlockSamples> inputBlock{};
+    std::array<float, kBlockSamples> outputBlock{};
+    std::array<float, kBlockSamples> overlapTail{};
     // Frequency-domain delay line: all slots' real parts, then all slots' imaginary parts.
-    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine {};
+    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine{};
     int nextSlot = 0;
-    std::array<double, kBlockSamples> dryDelay {};
+    std::array<double, kBlockSamples> dryDelay{};
     int blockPosition = 0;
     int dryPosition = 0;
     float dcPreviousInput = 0.0f;
@@ -58,9 +58,8 @@ public:
     // Clears what prepare clears; the dry delay lines and sidechain filter states keep theirs.
     void clearState() noexcept;
 
-    void process (const double* inL, const double* inR, double* outL, double* outR, int n,
-                  const Params& params, double fixedGainL, double fixedGainR,
-                  const double* sidechainL, const double* sidechainR) noexcept;
+    void process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
+                  double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept;
 
     // One 64-sample block of the partitioned convolution of a channel.
     void convolve (Channel& channel, const KernelSet& kernel) noexcept;
@@ -78,7 +77,7 @@ private:
     double rateGain;
     KernelSet kernel;
     float dcCoefficient = 0.99934572f;
-    std::array<Channel, 2> channels {};
+    std::array<Channel, 2> channels{};
 
     Transform128 transform;
     bool sweepForward = true;

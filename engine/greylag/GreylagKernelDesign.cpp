@@ -14,7 +14,10 @@ namespace
     constexpr double kMinLevelDb = -100.0;
     constexpr double kTopLengthSeconds = 0.001;
 
-    double dbToLog (double db) noexcept { return db * std::numbers::ln10 / 20.0; }
+    double dbToLog (double db) noexcept
+    {
+        return db * std::numbers::ln10 / 20.0;
+    }
 
     struct Section
     {
@@ -80,9 +83,8 @@ namespace
         double scale = 1.0;
 
         LowEnd (const KernelDesign& d, double sampleRate) noexcept
-            : sections { highPass2 (d.highPassHz, d.highPassQ, sampleRate),
-                         highPass1 (d.firstOrderHz, sampleRate),
-                         lowShelf1 (d.shelfHz, d.shelfDb, sampleRate) }
+            : sections{highPass2 (d.highPassHz, d.highPassQ, sampleRate), highPass1 (d.firstOrderHz, sampleRate),
+                       lowShelf1 (d.shelfHz, d.shelfDb, sampleRate)}
         {
             double first = 1.0;
             for (auto& s : sections)
@@ -112,7 +114,7 @@ namespace
     // towards the Nyquist frequency.
     struct TopCurve
     {
-        std::array<double, 5> x {}, y {}, m {};
+        std::array<double, 5> x{}, y{}, m{};
         int count = 0;
         double nyquist = 0.0;
         double dipStartHz = 0.0;
@@ -133,7 +135,7 @@ namespace
                 return;
             }
 
-            std::array<double, 5> secant {};
+            std::array<double, 5> secant{};
             for (int i = 0; i + 1 < count; ++i)
                 secant[(size_t) i] = (y[(size_t) i + 1] - y[(size_t) i]) / (x[(size_t) i + 1] - x[(size_t) i]);
 
@@ -170,8 +172,8 @@ namespace
             const double h = x[(size_t) i + 1] - x[(size_t) i];
             const double t = (lx - x[(size_t) i]) / h;
             const double t2 = t * t, t3 = t2 * t;
-            return (2 * t3 - 3 * t2 + 1) * y[(size_t) i] + (t3 - 2 * t2 + t) * h * m[(size_t) i]
-                   + (-2 * t3 + 3 * t2) * y[(size_t) i + 1] + (t3 - t2) * h * m[(size_t) i + 1];
+            return (2 * t3 - 3 * t2 + 1) * y[(size_t) i] + (t3 - 2 * t2 + t) * h * m[(size_t) i] +
+                   (-2 * t3 + 3 * t2) * y[(size_t) i + 1] + (t3 - t2) * h * m[(size_t) i + 1];
         }
 
         double levelDb (double hz) const noexcept
@@ -288,8 +290,8 @@ namespace
         }
         transform (re, im, n, true);
 
-        const int taps = std::clamp ((int) std::lround (kTopLengthSeconds * sampleRate), 8,
-                                     KernelDesignScratch::kMaxTopTaps);
+        const int taps =
+            std::clamp ((int) std::lround (kTopLengthSeconds * sampleRate), 8, KernelDesignScratch::kMaxTopTaps);
         std::copy (re, re + taps, s.top.begin());
         return taps;
     }
@@ -331,21 +333,23 @@ void designKernel (const KernelDesign& design, KernelSpectra& out, KernelDesignS
     KernelDesign d = design;
     d.partitions = out.partitions;
 
-    render (d, scratch, [&] (int index, double value) {
-        const int partition = index / kBlockSamples;
-        const int position = index % kBlockSamples;
-        float* re = out.re.data() + partition * kTransformSize;
-        float* im = out.im.data() + partition * kTransformSize;
+    render (d, scratch,
+            [&] (int index, double value)
+            {
+                const int partition = index / kBlockSamples;
+                const int position = index % kBlockSamples;
+                float* re = out.re.data() + partition * kTransformSize;
+                float* im = out.im.data() + partition * kTransformSize;
 
-        if (position == 0)
-        {
-            std::fill (re, re + kTransformSize, 0.0f);
-            std::fill (im, im + kTransformSize, 0.0f);
-        }
-        re[position] = (float) value;
-        if (position == kBlockSamples - 1)
-            transform128.forward (re, im);
-    });
+                if (position == 0)
+                {
+                    std::fill (re, re + kTransformSize, 0.0f);
+                    std::fill (im, im + kTransformSize, 0.0f);
+                }
+                re[position] = (float) value;
+                if (position == kBlockSamples - 1)
+                    transform128.forward (re, im);
+            });
 }
 
 std::vector<double> impulseResponse (const KernelDesign& design)
@@ -362,7 +366,7 @@ std::vector<double> impulseResponse (const KernelSet& kernel)
     std::vector<double> out;
     out.reserve ((size_t) kernel.partitions * kBlockSamples);
 
-    std::array<float, kTransformSize> re {}, im {};
+    std::array<float, kTransformSize> re{}, im{};
     for (int p = 0; p < kernel.partitions; ++p)
     {
         std::copy_n (kernel.re + p * kTransformSize, kTransformSize, re.begin());

@@ -30,7 +30,10 @@ namespace
         return instance;
     }
 
-    double interpolate (double a, double b, double t) noexcept { return a + (b - a) * t; }
+    double interpolate (double a, double b, double t) noexcept
+    {
+        return a + (b - a) * t;
+    }
 } // namespace
 
 KernelDesign designFor (const TabledKernel& tabled) noexcept

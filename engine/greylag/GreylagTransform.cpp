@@ -57,8 +57,8 @@ namespace
     }
 
     __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-        butterflies (float* __restrict re, float* __restrict im, const float* __restrict wr,
-                     const float* __restrict wi) noexcept
+    butterflies (float* __restrict re, float* __restrict im, const float* __restrict wr,
+                 const float* __restrict wi) noexcept
     {
         stage<1> (re, im, wr, wi);
         stage<2> (re, im, wr + 1, wi + 1);
@@ -70,9 +70,7 @@ namespace
     }
 } // namespace
 
-Transform128::Transform128() noexcept
-    : forwardTwiddles (makeTwiddles (1.0)),
-      inverseTwiddles (makeTwiddles (-1.0))
+Transform128::Transform128() noexcept : forwardTwiddles (makeTwiddles (1.0)), inverseTwiddles (makeTwiddles (-1.0))
 {
     for (int i = 0; i < kTransformSize; ++i)
     {

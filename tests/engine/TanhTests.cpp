@@ -26,7 +26,7 @@ TEST (Tanh, IsAccurateToSinglePrecision)
     {
         float x;
         std::memcpy (&x, &bits, sizeof x);
-        for (float v : { x, -x })
+        for (float v : {x, -x})
         {
             const float expected = (float) std::tanh ((double) v);
             const auto ulps = std::abs ((std::int64_t) orderedBits (greylag::tanhSingle (v)) - orderedBits (expected));
@@ -38,6 +38,7 @@ TEST (Tanh, IsAccurateToSinglePrecision)
     EXPECT_EQ (greylag::tanhSingle (0.0f), 0.0f);
     EXPECT_EQ (greylag::tanhSingle (std::numeric_limits<float>::infinity()), 1.0f);
     EXPECT_EQ (greylag::tanhSingle (-std::numeric_limits<float>::infinity()), -1.0f);
-    EXPECT_EQ (greylag::tanhSingle (std::numeric_limits<float>::denorm_min()), std::numeric_limits<float>::denorm_min());
+    EXPECT_EQ (greylag::tanhSingle (std::numeric_limits<float>::denorm_min()),
+               std::numeric_limits<float>::denorm_min());
     EXPECT_EQ (std::fabs (greylag::tanhSingle (std::numeric_limits<float>::quiet_NaN())), 1.0f); // bounded
 }

@@ -29,61 +29,61 @@ void countAllocation() noexcept
 
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    countAllocation();
-    return __libc_malloc (size);
-}
-
-void* calloc (std::size_t count, std::size_t size)
-{
-    countAllocation();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, std::size_t size)
-{
-    countAllocation();
-    return __libc_realloc (p, size);
-}
-
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-void* memalign (std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    countAllocation();
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-
-int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using Lock = int (*) (pthread_mutex_t*);
-    static std::atomic<Lock> real { nullptr }; // no guard variable: it could itself lock
-    auto lock = real.load (std::memory_order_relaxed);
-    if (lock == nullptr)
+    void* malloc (std::size_t size)
     {
-        lock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-        real.store (lock, std::memory_order_relaxed);
+        countAllocation();
+        return __libc_malloc (size);
     }
 
-    if (watching)
-        ++lockCount;
-    return lock (mutex);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        countAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        countAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        using Lock = int (*) (pthread_mutex_t*);
+        static std::atomic<Lock> real{nullptr}; // no guard variable: it could itself lock
+        auto lock = real.load (std::memory_order_relaxed);
+        if (lock == nullptr)
+        {
+            lock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+            real.store (lock, std::memory_order_relaxed);
+        }
+
+        if (watching)
+            ++lockCount;
+        return lock (mutex);
+    }
 }
 
 namespace kwt7::test
@@ -96,9 +96,18 @@ RealtimeGuard::RealtimeGuard()
     watching = true;
 }
 
-RealtimeGuard::~RealtimeGuard() { watching = false; }
+RealtimeGuard::~RealtimeGuard()
+{
+    watching = false;
+}
 
-int RealtimeGuard::allocations() const noexcept { return allocationCount; }
-int RealtimeGuard::locks() const noexcept { return lockCount; }
+int RealtimeGuard::allocations() const noexcept
+{
+    return allocationCount;
+}
+int RealtimeGuard::locks() const noexcept
+{
+    return lockCount;
+}
 
 } // namespace kwt7::test
