@@ -16,6 +16,10 @@ gtest_discover_tests(greylag_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(kwt7_tests
     tests/TestMain.cpp
-    tests/hw/UnitLayerTests.cpp)
-target_link_libraries(kwt7_tests PRIVATE kwt7_shared kwt7_test_support GTest::gtest)
+    tests/hw/ProcessorTests.cpp
+    tests/hw/UnitLayerTests.cpp
+    tests/hw/ValueTextTests.cpp
+    tests/tamberlo/PortTests.cpp
+    tests/tamberlo/UnitTests.cpp)
+target_link_libraries(kwt7_tests PRIVATE KwT7 kwt7_test_support GTest::gtest)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)

@@ -1,7 +1,16 @@
-add_executable(kwt7_demo tools/EngineDemo.cpp)
-target_link_libraries(kwt7_demo PRIVATE kwt7_shared)
-set_target_properties(kwt7_demo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+# kwt7, the command-line renderer that ships with the plug-in.
+add_executable(kwt7
+    client/cli/CliOptions.cpp
+    client/cli/CliRender.cpp
+    client/cli/KwT7Main.cpp)
+target_link_libraries(kwt7 PRIVATE KwT7)
+set_target_properties(kwt7 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# Developer tools.
+add_executable(kwt7_demo_loop tools/DemoLoop.cpp)
+target_link_libraries(kwt7_demo_loop PRIVATE KwT7)
 
 add_executable(kwt7_kernel_design tools/KernelDesign.cpp)
 target_link_libraries(kwt7_kernel_design PRIVATE greylag)
-set_target_properties(kwt7_kernel_design PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+set_target_properties(kwt7_demo_loop kwt7_kernel_design PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <client/hw/HwUnitSpec.h>
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kelderwick::cli
+{
+
+// What `render` was asked to do; parameter values are in the parameters' own units.
+struct RenderOptions
+{
+    juce::File input;
+    juce::File output;
+    std::vector<std::pair<juce::String, float>> values;
+    bool bypass = false;
+    int blockSize = 512;
+    bool keepLatency = false;
+};
+
+struct ParsedCommand
+{
+    enum class Kind
+    {
+        help,
+        render,
+        error
+    };
+
+    Kind kind = Kind::error;
+    RenderOptions render;
+    juce::String error; // a sentence for the user when kind is error
+};
+
+// Reads the words after the program name. The unit's parameters give the option names
+// (--inputGain and so on) and their ranges.
+ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params);
+
+juce::String usage (const std::vector<hw::ParamSpec>& params);
+
+} // namespace kelderwick::cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CliOptions.h"
+
+#include <functional>
+
+namespace kelderwick::cli
+{
+
+struct RenderSummary
+{
+    juce::int64 lengthSamples = 0;
+    double sampleRate = 0.0;
+    int channels = 0;
+    float peakInDb = -200.0f;
+    float peakOutDb = -200.0f;
+    float deepestGainReductionDb = 0.0f;
+    double realTimeFactor = 0.0;
+};
+
+struct RenderOutcome
+{
+    bool ok = false;
+    juce::String error; // a sentence for the user when not ok
+    RenderSummary summary;
+};
+
+// Drives the plug-in's processor over the input file as a host does and writes the output file.
+// The output is written under a temporary name and renamed only when complete, so a failed run
+// leaves no partial file and an existing file untouched. progress gets the share done, 0 to 1.
+RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress = {});
+
+} // namespace kelderwick::cli

@@ -1,0 +1,77 @@
+// kwt7: the limiter from a terminal.
+
+#include "CliRender.h"
+
+#include <units/tamberlo/TamberloUnit.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+void printSummary (const kelderwick::cli::RenderSummary& s)
+{
+    std::printf ("length      %.3f s (%lld samples)\n", (double) s.lengthSamples / s.sampleRate,
+                 (long long) s.lengthSamples);
+    std::printf ("rate        %.0f Hz, %d channel%s\n", s.sampleRate, s.channels, s.channels == 1 ? "" : "s");
+    std::printf ("peak in     %.2f dBFS\n", (double) s.peakInDb);
+    std::printf ("peak out    %.2f dBFS\n", (double) s.peakOutDb);
+    std::printf ("deepest GR  %.2f dB\n", (double) s.deepestGainReductionDb);
+    std::printf ("speed       %.1f x real time\n", s.realTimeFactor);
+}
+
+// A bar on the terminal, redrawn only when its width changes.
+struct ProgressBar
+{
+    int shown = -1;
+
+    void operator() (double done)
+    {
+        const int width = 40;
+        const int filled = (int) (done * width);
+        if (filled == shown)
+            return;
+        shown = filled;
+        std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
+                      juce::String::repeatedString (" ", width - filled).toRawUTF8(), (int) (done * 100.0));
+        if (filled == width)
+            std::fprintf (stderr, "\r%*s\r", width + 8, "");
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    const auto params = tamberlo::makeUnit().params;
+    const auto command = kelderwick::cli::parseCommand (args, params);
+
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::help)
+    {
+        std::printf ("%s", kelderwick::cli::usage (params).toRawUTF8());
+        return 0;
+    }
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::error)
+    {
+        std::fprintf (stderr, "%s\n", command.error.toRawUTF8());
+        return 2;
+    }
+
+    std::function<void (double)> progress;
+    if (isatty (STDERR_FILENO))
+        progress = ProgressBar();
+
+    const auto outcome = kelderwick::cli::render (command.render, progress);
+    if (! outcome.ok)
+    {
+        std::fprintf (stderr, "%s\n", outcome.error.toRawUTF8());
+        return 2;
+    }
+    printSummary (outcome.summary);
+    return 0;
+}

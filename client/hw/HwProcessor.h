@@ -1,0 +1,100 @@
+#pragma once
+
+#include "HwParameterLayout.h"
+#include "HwUnitSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelderwick::hw
+{
+
+// The framework's plug-in processor: host parameters from the unit's list, the unit's port on
+// the audio thread, a latency-aligned bypass path and latency reporting.
+class Processor : public juce::AudioProcessor
+{
+public:
+    explicit Processor (UnitSpec spec);
+    ~Processor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void reset() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    const juce::String getName() const override;
+    juce::StringArray getAlternateDisplayNames() const override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const UnitSpec& getSpec() const noexcept { return spec; }
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    const Port& getPort() const noexcept { return *port; }
+    std::optional<ParamSpec> paramSpec (const juce::String& id) const;
+    int bypassIndex() const;
+
+    juce::var getViewProperty (const juce::Identifier& key, const juce::var& fallback) const;
+    void setViewProperty (const juce::Identifier& key, const juce::var& value);
+
+    void reportLatency (int samples);
+    void clearDry() noexcept;
+    void keepDry (const float* left, const float* right, int n) noexcept;
+    void delayDry (float* left, float* right, int n) noexcept;
+
+private:
+    // Tells the host about latency changes the audio thread asked for, ten times a second.
+    class LatencyWatch : public juce::Timer
+    {
+    public:
+        explicit LatencyWatch (Processor& p) : processor (p) {}
+        void timerCallback() override;
+
+    private:
+        Processor& processor;
+    };
+
+    static BusesProperties stereoBuses();
+    void readParameterValues() noexcept;
+
+    juce::String userPresetName;
+    UnitSpec spec;
+    juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<Port> port;
+    std::vector<juce::RangedAudioParameter*> unitParameters;
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+    std::vector<float> values;
+    std::vector<float> monoScratch;
+    std::vector<float> dryRing;
+    int dryLength = 0;
+    int dryWritePosition = 0;
+    double lastSampleRate = 0.0;
+    int currentProgram = 0;
+    juce::ValueTree viewTree{"HW_VIEW"};
+    std::atomic<int> wantedLatency{0};
+    std::atomic<int> reportedLatency{0};
+    LatencyWatch latencyWatch{*this};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
+};
+
+} // namespace kelderwick::hw

@@ -1,0 +1,71 @@
+# The plug-in. Its shared-code target, KwT7, is where JUCE and every framework and unit source are
+# compiled, once; the plug-in formats, the command-line renderer and the tests all link it.
+set(KWT7_LV2_URI "https://kelderwick.com/plugins/kw-t7")
+
+juce_add_plugin(KwT7
+    PRODUCT_NAME "KW-T7 Tube Bus Limiter"
+    COMPANY_NAME "Kelderwick"
+    COMPANY_WEBSITE "https://kelderwick.com"
+    BUNDLE_ID com.kelderwick.kwt7
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE Kldw
+    PLUGIN_CODE Kt7b
+    FORMATS VST3 Standalone LV2
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Dynamics
+    LV2URI ${KWT7_LV2_URI}
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(KwT7 PRIVATE
+    client/hw/HwParameterLayout.cpp
+    client/hw/HwProcessor.cpp
+    client/hw/HwUnitLayer.cpp
+    client/hw/HwValueText.cpp
+    units/tamberlo/TamberloPort.cpp
+    units/tamberlo/TamberloUnit.cpp
+    units/tamberlo/TamberloUnitTable.cpp)
+
+target_include_directories(KwT7 PUBLIC ${PROJECT_SOURCE_DIR})
+
+# Every JUCE setting in one place.
+target_compile_definitions(KwT7 PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    # Lets the tests pump the message loop; the product itself opens no modal loops.
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_JACK=0
+    # Debian's JUCE does not write the URI given above into the LV2 wrapper.
+    JucePlugin_LV2URI="${KWT7_LV2_URI}")
+
+target_link_libraries(KwT7
+    PRIVATE
+        TamberloData
+        KeldHwBrand
+        KeldNoticesData
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_cryptography
+    PUBLIC
+        greylag
+        PkgConfig::KWT7_SYSTEM_LIBS
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# JUCE's modules are interface libraries linked privately so their sources are built here only;
+# the tools and tests that link KwT7 still need the modules' include paths and settings.
+target_include_directories(KwT7 INTERFACE $<TARGET_PROPERTY:KwT7,INCLUDE_DIRECTORIES>)
+target_compile_definitions(KwT7 INTERFACE $<TARGET_PROPERTY:KwT7,COMPILE_DEFINITIONS>)

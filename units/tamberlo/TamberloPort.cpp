@@ -1,0 +1,158 @@
+#include "TamberloPort.h"
+
+#include "TamberloUnitTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tamberlo
+{
+namespace
+{
+    // Positions in the control list the framework hands to apply.
+    enum Control
+    {
+        inputGain = 0,
+        threshold = 1,
+        timeConstant = 2,
+        mix = 3,
+        output = 4,
+        scFilter = 5,
+        dcThreshold = 6,
+    };
+
+    // Rows of the unit table that act on controls.
+    constexpr int thresholdEntry = 0;
+    constexpr int dcThresholdEntry = 1;
+    constexpr int sidechainEntry = 2;
+} // namespace
+
+TamberloPort::TamberloPort()
+    : engine (std::make_unique<greylag::Engine>()),
+      params (std::make_unique<greylag::Params>()),
+      unitLayer (kelderwick::unit::tables::Tamberlo::table)
+{
+}
+
+void TamberloPort::resizeBuffers (int size)
+{
+    const auto n = (size_t) std::max (1, size);
+    for (auto* buffer : {&leftIn, &rightIn, &leftOut, &rightOut})
+        buffer->assign (n, 0.0);
+    gainTrace.assign (n, 1.0);
+}
+
+void TamberloPort::prepare (double rate, int maxBlockSize)
+{
+    sampleRate = rate;
+    engine->prepare (rate);
+    resizeBuffers (maxBlockSize);
+    unitLayer.prepare (rate);
+}
+
+void TamberloPort::reconfigure (double rate, int maxBlockSize)
+{
+    sampleRate = rate;
+    engine->prepare (rate);
+    setRestState (rate);
+    if (maxBlockSize > (int) gainTrace.size())
+        resizeBuffers (maxBlockSize);
+    unitLayer.prepare (rate);
+}
+
+void TamberloPort::stop()
+{
+    engine->clearState();
+    setRestState (engine->getSampleRate());
+    unitLayer.reset();
+}
+
+// Until the next apply replaces it: a gentle, slow setting at the current rate.
+void TamberloPort::setRestState (double rate) noexcept
+{
+    params->thresholdLevel = 0.1f;
+    params->attack = (float) std::exp (-1.0 / ((double) 0.0004f * rate));
+    params->release = (float) std::exp (-1.0 / (2.0 * rate));
+    const double k = std::tan (100.0 * std::numbers::pi / rate);
+    params->detectorCoefficient = (float) ((k - 1.0) / (k + 1.0));
+    params->twoStage = false;
+}
+
+// Moves a control by this unit's deviation: an offset or a factor on the given scale, kept
+// within the control's travel. A deviation equal to the identity leaves the control alone.
+double TamberloPort::adjusted (double value, int entry, double scale) const noexcept
+{
+    const auto& table = unitLayer.getTable();
+    if (entry >= table.count)
+        return value;
+
+    const auto& row = table.entries[entry];
+    const double deviation = unitLayer.value (entry, 0);
+    if (deviation == kelderwick::unit::identityFor (row.mode))
+        return value;
+
+    double x = value * scale;
+    x = row.mode == 0 ? x * deviation : x + deviation;
+    x = std::min (x, scale);
+    if (x < 0.0)
+        x = 0.0;
+    return x / scale;
+}
+
+void TamberloPort::apply (const float* values)
+{
+    double thresholdValue = values[threshold];
+    double sidechainValue = values[scFilter];
+    double dcValue = values[dcThreshold];
+
+    if (! isReference())
+    {
+        thresholdValue = adjusted (thresholdValue, thresholdEntry, 20.0);
+        sidechainValue = adjusted (sidechainValue, sidechainEntry, 1.0);
+        dcValue = adjusted (dcValue, dcThresholdEntry, 1.0);
+    }
+
+    auto& p = *params;
+    p.active = true;
+    p.setParam (greylag::paramId::inputGain, values[inputGain], sampleRate);
+    p.setParam (greylag::paramId::threshold, thresholdValue, sampleRate);
+    p.setParam (greylag::paramId::output, values[output], sampleRate);
+    p.setParam (greylag::paramId::sidechainFilter, sidechainValue, sampleRate);
+    p.setParam (greylag::paramId::dcThreshold, dcValue, sampleRate);
+    p.setParam (greylag::paramId::mix, values[mix], sampleRate);
+    p.setParam (greylag::paramId::unused, 0.0, sampleRate);
+    p.setParam (greylag::paramId::timeConstant, values[timeConstant], sampleRate);
+    p.setParam (greylag::paramId::on, 1.0, sampleRate);
+    p.setParam (greylag::paramId::externalSidechain, 0.0, sampleRate);
+}
+
+void TamberloPort::process (float* left, float* right, int numSamples)
+{
+    // This unit declares that it does not take mono; an unprepared port has no buffers.
+    if (left == nullptr || right == nullptr || gainTrace.empty())
+        return;
+
+    const int capacity = (int) gainTrace.size();
+    for (int start = 0; start < numSamples; start += capacity)
+    {
+        const int n = std::min (capacity, numSamples - start);
+        std::copy (left + start, left + start + n, leftIn.begin());
+        std::copy (right + start, right + start + n, rightIn.begin());
+
+        engine->gainTrace = {gainTrace.data(), 0, capacity};
+        engine->process (leftIn.data(), rightIn.data(), leftOut.data(), rightOut.data(), n, *params, 1.0, 1.0, nullptr,
+                         nullptr);
+        engine->gainTrace = {};
+
+        std::transform (leftOut.begin(), leftOut.begin() + n, left + start, [] (double v) { return (float) v; });
+        std::transform (rightOut.begin(), rightOut.begin() + n, right + start, [] (double v) { return (float) v; });
+
+        const double lastGain = std::clamp (gainTrace[(size_t) n - 1], 1e-6, 1.0);
+        gainReduction = (float) (20.0 * std::log10 (lastGain));
+    }
+
+    unitLayer.process (left, right, numSamples);
+}
+
+} // namespace tamberlo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <client/hw/HwPort.h>
+#include <client/hw/HwUnitLayer.h>
+#include <greylag/GreylagEngine.h>
+
+#include <memory>
+#include <vector>
+
+namespace tamberlo
+{
+
+// The limiter's port: float blocks in pieces through the double-precision engine, the seven
+// controls mapped to engine coefficients with this unit's deviations, then the unit layer.
+class TamberloPort : public kelderwick::hw::Port
+{
+public:
+    TamberloPort();
+
+    void prepare (double sampleRate, int maxBlockSize) override;
+    void reconfigure (double sampleRate, int maxBlockSize) override;
+    void apply (const float* values) override;
+    void process (float* left, float* right, int numSamples) override;
+    void stop() override;
+    float gainReductionDb() const override { return gainReduction; }
+    int latencySamples() const override { return greylag::kBlockSamples; }
+    void setReference (bool on) override { unitLayer.setReference (on); }
+    bool isReference() const override { return unitLayer.isReference(); }
+
+    const greylag::Params& getParams() const noexcept { return *params; }
+    const kelderwick::hw::UnitLayer& getUnitLayer() const noexcept { return unitLayer; }
+
+private:
+    void setRestState (double rate) noexcept;
+    void resizeBuffers (int size);
+    double adjusted (double value, int entry, double scale) const noexcept;
+
+    std::unique_ptr<greylag::Engine> engine;
+    std::unique_ptr<greylag::Params> params;
+    std::vector<double> leftIn, rightIn, leftOut, rightOut;
+    std::vector<double> gainTrace;
+    double sampleRate = 48000.0;
+    float gainReduction = 0.0f;
+    kelderwick::hw::UnitLayer unitLayer;
+};
+
+} // namespace tamberlo
