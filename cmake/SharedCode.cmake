@@ -38,3 +38,12 @@ target_include_directories(kwt7_shared INTERFACE
     $<TARGET_PROPERTY:kwt7_shared,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kwt7_shared INTERFACE
     $<TARGET_PROPERTY:kwt7_shared,COMPILE_DEFINITIONS>)
+
+# The signed update list: format, signature verification and the update verdict.
+target_sources(kwt7_shared PRIVATE
+    client/update/UpdateManifest.cpp
+    client/update/UpdateSignature.cpp
+    client/update/UpdateUrl.cpp
+    client/update/UpdateVerdict.cpp
+    client/update/UpdateVersion.cpp)
+target_link_libraries(kwt7_shared PRIVATE PkgConfig::KWT7_SODIUM)
