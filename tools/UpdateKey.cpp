@@ -61,7 +61,7 @@ void printPublicKey (const PublicKey& key)
 
 std::optional<signing::KeyPair> readKeys (const juce::File& file)
 {
-    if (auto seed = signing::seedFromHex (file.loadFileAsString()))
+    if (auto seed = signing::fromHex32 (file.loadFileAsString()))
         return signing::keyPairFromSeed (*seed);
 
     return std::nullopt;

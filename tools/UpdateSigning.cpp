@@ -70,7 +70,7 @@ juce::String toHex (const unsigned char* bytes, size_t size)
     return juce::String::toHexString (bytes, (int) size, 0);
 }
 
-std::optional<Seed> seedFromHex (const juce::String& text)
+std::optional<Seed> fromHex32 (const juce::String& text)
 {
     const auto digits = text.trim().toLowerCase();
 

@@ -28,7 +28,7 @@ juce::String signList (const juce::MemoryBlock& payload, const KeyPair& keys);
 
 juce::String toHex (const unsigned char* bytes, size_t size);
 
-// The seed from 64 hexadecimal digits, or nothing.
-std::optional<Seed> seedFromHex (const juce::String& text);
+// A seed or public key from 64 hexadecimal digits, or nothing.
+std::optional<Seed> fromHex32 (const juce::String& text);
 
 } // namespace kelderwick::update::signing
