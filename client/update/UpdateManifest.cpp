@@ -175,6 +175,7 @@ Opened openManifest (const juce::String& text, const PublicKey& publicKey, bool 
                                                                   (int) payload->getSize()))
                              : juce::var();
 
+    // Read wide, so that 2^32 + 1 cannot pass for 1.
     if (content.getDynamicObject() == nullptr || (juce::int64) content["schema"] != 1)
         return refuse (Refusal::BadContent, unknownSchema);
 
