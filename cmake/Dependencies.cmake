@@ -7,3 +7,6 @@ find_package(benchmark REQUIRED)
 # Debian's JUCE leaves out its bundled image and compression libraries: link the system ones,
 # and curl for HTTPS.
 pkg_check_modules(KWT7_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib libcurl)
+
+# Ed25519 verification of the update list.
+pkg_check_modules(KWT7_SODIUM REQUIRED IMPORTED_TARGET libsodium)

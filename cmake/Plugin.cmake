@@ -31,6 +31,14 @@ target_sources(KwT7 PRIVATE
     units/tamberlo/TamberloUnit.cpp
     units/tamberlo/TamberloUnitTable.cpp)
 
+# The signed update list: format, signature verification and the update verdict.
+target_sources(KwT7 PRIVATE
+    client/update/UpdateManifest.cpp
+    client/update/UpdateSignature.cpp
+    client/update/UpdateUrl.cpp
+    client/update/UpdateVerdict.cpp
+    client/update/UpdateVersion.cpp)
+
 target_include_directories(KwT7 PUBLIC ${PROJECT_SOURCE_DIR})
 
 # Every JUCE setting in one place.
@@ -59,6 +67,7 @@ target_link_libraries(KwT7
         juce::juce_audio_utils
         juce::juce_dsp
         juce::juce_cryptography
+        PkgConfig::KWT7_SODIUM
     PUBLIC
         greylag
         PkgConfig::KWT7_SYSTEM_LIBS

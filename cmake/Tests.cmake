@@ -23,3 +23,13 @@ add_executable(kwt7_tests
     tests/tamberlo/UnitTests.cpp)
 target_link_libraries(kwt7_tests PRIVATE KwT7 kwt7_test_support GTest::gtest)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
+
+# The signed update list; the key tool's test runs the built tool.
+target_sources(kwt7_tests PRIVATE
+    tests/update/InteropTests.cpp
+    tests/update/ManifestTests.cpp
+    tests/update/VerdictTests.cpp
+    tests/update/VersionAndUrlTests.cpp)
+target_link_libraries(kwt7_tests PRIVATE kwt7_update_signing)
+target_compile_definitions(kwt7_tests PRIVATE KWT7_UPDATE_KEY_TOOL="$<TARGET_FILE:kwt7_update_key>")
+add_dependencies(kwt7_tests kwt7_update_key)
