@@ -33,3 +33,23 @@ target_sources(kwt7_tests PRIVATE
 target_link_libraries(kwt7_tests PRIVATE kwt7_update_signing)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_UPDATE_KEY_TOOL="$<TARGET_FILE:kwt7_update_key>")
 add_dependencies(kwt7_tests kwt7_update_key)
+
+# A VST3 host of its own (JUCE's hosting, compiled separately), loading the built bundle.
+add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
+target_link_libraries(kwt7_host_tests PRIVATE
+    juce::juce_audio_processors
+    PkgConfig::KWT7_SYSTEM_LIBS
+    juce::juce_recommended_config_flags
+    GTest::gtest)
+target_compile_definitions(kwt7_host_tests PRIVATE
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STANDALONE_APPLICATION=1
+    KWT7_VST3_BUNDLE="$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+add_dependencies(kwt7_host_tests KwT7_VST3)
+gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,136 @@
+// Loads the built VST3 bundle through JUCE's own VST3 host, as a DAW would, and checks what the
+// host sees. This program is a host: it does not link the plug-in's code.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], rate, block, error);
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* parameter : p.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+
+float renderPeak (juce::AudioPluginInstance& p, int channels, float amplitude, int blocks)
+{
+    juce::AudioBuffer<float> buffer (channels, 512);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * std::numbers::pi * 1000.0 * (b * 512 + i) / 48000.0));
+        p.processBlock (buffer, midi);
+        if (b > blocks / 2)
+            peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    return peak;
+}
+} // namespace
+
+TEST (Vst3Host, DescribesThePlugin)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
+    ASSERT_EQ (found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "KW-T7 Tube Bus Limiter");
+    EXPECT_EQ (d.manufacturerName, "Kelderwick");
+    EXPECT_EQ (d.version, "1.0.2");
+    EXPECT_EQ (d.category, "Fx|Dynamics");
+    EXPECT_FALSE (d.isInstrument);
+}
+
+TEST (Vst3Host, ParametersLatencyAndBypass)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    const juce::StringArray names { "Input Gain", "Threshold", "Time Constant", "Mix", "Output",
+                                    "Sidechain Filter", "DC Threshold", "Bypass" };
+    const juce::StringArray texts { "-6.0 dB", "0.0", "1", "100.0 %", "0.0 dB", "OFF", "50 %", "Off" };
+    // Beside its own parameters the wrapper lists one plain, non-automatable parameter per MIDI
+    // controller and channel: that is how VST3 delivers controllers to a plug-in's MIDI input.
+    juce::Array<juce::AudioProcessorParameter*> params;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->isAutomatable())
+            params.add (parameter);
+        else
+            EXPECT_TRUE (parameter->getName (100).startsWith ("MIDI CC ")) << parameter->getName (100);
+    ASSERT_EQ (params.size(), names.size());
+    for (int i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (params[i]->getName (100), names[i]);
+        EXPECT_EQ (params[i]->getCurrentValueAsText(), texts[i]) << names[i];
+    }
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 64);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
+    EXPECT_TRUE (plugin->acceptsMidi());
+}
+
+TEST (Vst3Host, LimitsInStereoAndMono)
+{
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        ASSERT_TRUE (plugin->setBusesLayout (layout));
+
+        plugin->prepareToPlay (48000.0, 512);
+        const float open = renderPeak (*plugin, channels, 0.5f, 40);
+        parameterNamed (*plugin, "Threshold")->setValueNotifyingHost (1.0f);
+        const float limited = renderPeak (*plugin, channels, 0.5f, 40);
+        EXPECT_GT (open, 0.3f);
+        EXPECT_LT (20.0f * std::log10 (limited / open), -10.0f);
+    }
+
+    auto plugin = load();
+    juce::AudioProcessor::BusesLayout surround;
+    surround.inputBuses.add (juce::AudioChannelSet::create5point0());
+    surround.outputBuses.add (juce::AudioChannelSet::create5point0());
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (surround));
+}
+
+TEST (Vst3Host, StateRoundTrip)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    parameterNamed (*first, "Threshold")->setValueNotifyingHost (0.7f);
+    parameterNamed (*first, "Time Constant")->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+
+    auto second = load();
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (parameterNamed (*second, "Threshold")->getValue(), 0.7f, 1e-6f);
+    EXPECT_EQ (parameterNamed (*second, "Time Constant")->getCurrentValueAsText(), "6");
+}
