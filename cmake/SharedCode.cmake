@@ -6,6 +6,11 @@ target_sources(kwt7_shared PRIVATE
     client/hw/HwUnitLayer.cpp
     units/tamberlo/TamberloUnitTable.cpp)
 
+# Editor theme and face layout file reader.
+target_sources(kwt7_shared PRIVATE
+    client/hw/HwJson.cpp
+    client/hw/HwTheme.cpp)
+
 target_include_directories(kwt7_shared PUBLIC ${PROJECT_SOURCE_DIR})
 
 target_compile_definitions(kwt7_shared PUBLIC
