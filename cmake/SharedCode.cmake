@@ -9,7 +9,10 @@ target_sources(kwt7_shared PRIVATE
 # Editor theme and face layout file reader.
 target_sources(kwt7_shared PRIVATE
     client/hw/HwJson.cpp
-    client/hw/HwTheme.cpp)
+    client/hw/HwTheme.cpp
+    client/hw/HwFaceLayout.cpp
+    client/hw/HwFaceLayoutArtPass.cpp
+    client/hw/HwFaceLayoutRead.cpp)
 
 target_include_directories(kwt7_shared PUBLIC ${PROJECT_SOURCE_DIR})
 

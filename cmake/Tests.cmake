@@ -22,6 +22,8 @@ target_link_libraries(kwt7_tests PRIVATE kwt7_shared kwt7_test_support GTest::gt
 # Theme and face layout readers; their tests read the unit's data and typeface files from the
 # source tree.
 target_sources(kwt7_tests PRIVATE
-    tests/hw/ThemeTests.cpp)
+    tests/hw/ThemeTests.cpp
+    tests/hw/FaceLayoutTests.cpp
+    tests/hw/ShippedFaceTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <client/hw/HwFaceLayout.h>
 #include <client/hw/HwTheme.h>
 
 #include <utility>
@@ -10,6 +11,24 @@ namespace kelderwick::test
 inline juce::File sourceFile (const char* path)
 {
     return juce::File (KWT7_SOURCE_DIR).getChildFile (path);
+}
+
+// The unit's own parameter ids followed by the framework's "bypass", and its face bindings.
+inline juce::StringArray limiterParamIds()
+{
+    return {"inputGain", "threshold", "timeConstant", "mix", "output", "scFilter", "dcThreshold", "bypass"};
+}
+
+inline hw::FaceBindings limiterBindings()
+{
+    hw::FaceBindings bindings;
+    bindings["input_gain"].param = "inputGain";
+    bindings["threshold"].param = "threshold";
+    bindings["time_constant"].param = "timeConstant";
+    bindings["power"].param = "bypass";
+    bindings["power"].invert = true;
+    bindings["meter"].param = "gr";
+    return bindings;
 }
 
 // Every theme token with its default, written out independently of the theme's own table.
