@@ -24,6 +24,7 @@ target_link_libraries(kwt7_tests PRIVATE kwt7_shared kwt7_test_support GTest::gt
 target_sources(kwt7_tests PRIVATE
     tests/hw/ThemeTests.cpp
     tests/hw/FaceLayoutTests.cpp
-    tests/hw/ShippedFaceTests.cpp)
+    tests/hw/ShippedFaceTests.cpp
+    tests/hw/ReaderFuzzTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
