@@ -31,6 +31,14 @@ target_sources(KwT7 PRIVATE
     units/tamberlo/TamberloUnit.cpp
     units/tamberlo/TamberloUnitTable.cpp)
 
+# Editor theme and face layout file reader.
+target_sources(KwT7 PRIVATE
+    client/hw/HwJson.cpp
+    client/hw/HwTheme.cpp
+    client/hw/HwFaceLayout.cpp
+    client/hw/HwFaceLayoutArtPass.cpp
+    client/hw/HwFaceLayoutRead.cpp)
+
 # The signed update list: format, signature verification and the update verdict.
 target_sources(KwT7 PRIVATE
     client/update/UpdateManifest.cpp

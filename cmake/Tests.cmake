@@ -22,6 +22,15 @@ add_executable(kwt7_tests
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp)
 target_link_libraries(kwt7_tests PRIVATE KwT7 kwt7_test_support GTest::gtest)
+
+# Theme and face layout readers; their tests read the unit's data and typeface files from the
+# source tree.
+target_sources(kwt7_tests PRIVATE
+    tests/hw/ThemeTests.cpp
+    tests/hw/FaceLayoutTests.cpp
+    tests/hw/ShippedFaceTests.cpp
+    tests/hw/ReaderFuzzTests.cpp)
+target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
 
 # The signed update list; the key tool's test runs the built tool.

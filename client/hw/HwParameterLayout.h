@@ -7,9 +7,6 @@
 namespace kelderwick::hw
 {
 
-// Id of the framework's bypass switch, added after the unit's parameters.
-inline const juce::String bypassId{"bypass"};
-
 // The host range of a continuous parameter: plain with interval and skew, or the
 // piecewise-linear taper when it has two or more points.
 juce::NormalisableRange<float> rangeFor (const ParamSpec& spec);

@@ -13,6 +13,9 @@
 namespace kelderwick::hw
 {
 
+// Id of the framework's bypass switch, added after the unit's parameters.
+inline const juce::String bypassId { "bypass" };
+
 struct ProductInfo
 {
     juce::String codeName; // also the type of the host-parameter state tree

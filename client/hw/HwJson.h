@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace kelderwick::hw
+{
+
+// juce::JSON::parse, after refusing the few texts that take that parser past its limits: nesting
+// deep enough to exhaust the stack, integers too long for its 64-bit accumulator, exponents too
+// long for its int, and a minus sign at the very end, where it reads past the text.
+juce::Result parseJson (const juce::String& text, juce::var& result);
+
+// The number a text starts with after white space ("+3 dB" gives 3, "2x" gives 2), or nothing
+// when it starts with none or the number is not finite. Unlike String::getDoubleValue, it never
+// overflows on absurdly long digit runs.
+std::optional<double> leadingNumber (const juce::String& text);
+
+} // namespace kelderwick::hw
