@@ -48,7 +48,7 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> buffer (2, length);
     juce::Random noise (7);
     double hatLast = 0.0;
-    const double bassNotesHz[] = {55.0, 55.0, 65.4, 49.0};
+    const double bassNotesHz[] = { 55.0, 55.0, 65.4, 49.0 };
 
     for (int i = 0; i < length; ++i)
     {

@@ -62,8 +62,8 @@ double cost (const std::array<double, kLowPoints>& r)
 Fit fitLowEnd (const TabledKernel& t)
 {
     Fit fit;
-    fit.u = {std::log (t.highPassHz), std::log (t.highPassQ), std::log (t.firstOrderHz), std::log (t.shelfHz),
-             t.shelfDb};
+    fit.u = { std::log (t.highPassHz), std::log (t.highPassQ), std::log (t.firstOrderHz), std::log (t.shelfHz),
+              t.shelfDb };
     auto r = lowResiduals (t, fit);
     double lambda = 1e-2;
 
@@ -151,7 +151,7 @@ void report (const TabledKernel& t, const KernelDesign& d)
                      magnitudeDb (ir, kResponseHz[i], t.sampleRate) + rateDb (t));
 
     std::printf ("   between the points:");
-    for (double hz : {3.0, 7.0, 14.0, 30.0, 50.0, 80.0, 300.0, 600.0, 2500.0})
+    for (double hz : { 3.0, 7.0, 14.0, 30.0, 50.0, 80.0, 300.0, 600.0, 2500.0 })
         std::printf ("  %g Hz %+.2f", hz, magnitudeDb (ir, hz, t.sampleRate) + rateDb (t));
     std::printf ("\n");
 }

@@ -13,13 +13,15 @@ using Kind = ControlSpec::Kind;
 
 namespace
 {
-    const juce::String currentFormat{"kw.hw.controls/1"};
+    const juce::String currentFormat{ "kw.hw.controls/1" };
 
     std::optional<Kind> olderKind (const juce::String& word)
     {
         static const std::pair<const char*, Kind> words[] = {
-            {"knob", Kind::knob}, {"selector", Kind::selector}, {"lever", Kind::lever},     {"toggle", Kind::toggle},
-            {"vu", Kind::vu},     {"lamp", Kind::lamp},         {"display", Kind::display},
+            { "knob", Kind::knob },       { "selector", Kind::selector },
+            { "lever", Kind::lever },     { "toggle", Kind::toggle },
+            { "vu", Kind::vu },           { "lamp", Kind::lamp },
+            { "display", Kind::display },
         };
 
         for (const auto& [text, kind] : words)
@@ -49,9 +51,9 @@ namespace
         control.kind = *kind;
         control.param = readString (value, "param");
         control.label = readString (value, "label");
-        control.centre = {readFloat (value, "cx", 0.0f), readFloat (value, "cy", 0.0f)};
+        control.centre = { readFloat (value, "cx", 0.0f), readFloat (value, "cy", 0.0f) };
         control.radius = readFloat (value, "r", 0.0f);
-        control.rect = {x, y, w, h};
+        control.rect = { x, y, w, h };
         control.angleMin = readFloat (value, "minAngle", isMeter ? -48.0f : -135.0f);
         control.angleMax = readFloat (value, "maxAngle", isMeter ? 48.0f : 135.0f);
         control.filmstrip = readString (value, "filmstrip");
@@ -60,7 +62,7 @@ namespace
         control.positions = readInt (value, "positions", 2);
         control.invert = value["invert"].isBool() && (bool) value["invert"];
         control.defaultPosition = readInt (value, "default", 0);
-        control.pivot = {readFloat (value, "pivotX", x + 0.5f * w), readFloat (value, "pivotY", y + 0.95f * h)};
+        control.pivot = { readFloat (value, "pivotX", x + 0.5f * w), readFloat (value, "pivotY", y + 0.95f * h) };
         control.needle = readFloat (value, "needle", 0.85f * h);
         control.source = readString (value, "source");
         control.refDbfs = readFloat (value, "refDbfs", -18.0f);
@@ -118,9 +120,9 @@ namespace
             {
                 // The frame is scaled alike on both axes, so that the knob's centre lands on centre.
                 const auto topLeft = control.centre - strip.centreInFrame * (strip.drawSize.x / strip.frameSize.x);
-                return {topLeft.x, topLeft.y, strip.drawSize.x, strip.drawSize.y};
+                return { topLeft.x, topLeft.y, strip.drawSize.x, strip.drawSize.y };
             }
-            return {strip.position.x, strip.position.y, strip.drawSize.x, strip.drawSize.y};
+            return { strip.position.x, strip.position.y, strip.drawSize.x, strip.drawSize.y };
         }
 
         if (isPositive (control.bounds))
@@ -129,8 +131,8 @@ namespace
         if (control.kind == Kind::vu || control.kind == Kind::display)
             return control.rect;
 
-        return {control.centre.x - control.radius, control.centre.y - control.radius, 2.0f * control.radius,
-                2.0f * control.radius};
+        return { control.centre.x - control.radius, control.centre.y - control.radius, 2.0f * control.radius,
+                 2.0f * control.radius };
     }
 } // namespace
 

@@ -32,8 +32,8 @@ namespace
         strip.image = readString (value, "image");
         strip.count = readInt (value, "count", 0);
         strip.frameSize = readPoint (value, "frame_size");
-        strip.drawSize = {rect.getWidth() > 0.0f ? rect.getWidth() : strip.frameSize.x,
-                          rect.getHeight() > 0.0f ? rect.getHeight() : strip.frameSize.y};
+        strip.drawSize = { rect.getWidth() > 0.0f ? rect.getWidth() : strip.frameSize.x,
+                           rect.getHeight() > 0.0f ? rect.getHeight() : strip.frameSize.y };
         strip.position = value.hasProperty ("position") ? readPoint (value, "position") : rect.getPosition();
         strip.centreInFrame = readPoint (value, "centre_in_frame");
         strip.angleFirst = readFloat (value, "angle_first", 0.0f);
@@ -109,7 +109,7 @@ namespace
 
         if (const auto* scale = value["scale"].getArray(); scale != nullptr && scale->size() >= 2)
         {
-            control.labels = {readString (scale->getFirst(), "label"), readString (scale->getLast(), "label")};
+            control.labels = { readString (scale->getFirst(), "label"), readString (scale->getLast(), "label") };
 
             for (const auto& point : *scale)
             {
@@ -140,7 +140,7 @@ namespace
         control.defaultPosition = isButton ? boundDefault : readInt (value, "default", boundDefault);
 
         if (control.kind == Kind::lever && control.angles.empty() && control.positions == 2)
-            control.angles = {0.0f, 180.0f};
+            control.angles = { 0.0f, 180.0f };
     }
 
     void readLamp (ControlSpec& control, const juce::var& value, const FaceBinding* binding,
@@ -259,7 +259,7 @@ void readArtPass (FaceLayout& layout, const juce::var& json, const FaceBindings&
 
     if (const auto* zones = json["brand_zones"].getArray())
         for (const auto& zone : *zones)
-            layout.zones.push_back ({readString (zone, "id"), readString (zone, "was"), readRect (zone, "rect")});
+            layout.zones.push_back ({ readString (zone, "id"), readString (zone, "was"), readRect (zone, "rect") });
 
     if (const auto* badges = json["badges"].getArray())
         for (const auto& badge : *badges)

@@ -63,7 +63,7 @@ namespace
 juce::Point<float> readPoint (const juce::var& object, const char* key)
 {
     if (auto v = leadingNumbers (object[key], 2))
-        return {(*v)[0], (*v)[1]};
+        return { (*v)[0], (*v)[1] };
 
     return {};
 }
@@ -71,7 +71,7 @@ juce::Point<float> readPoint (const juce::var& object, const char* key)
 juce::Rectangle<float> readRect (const juce::var& object, const char* key)
 {
     if (auto v = leadingNumbers (object[key], 4))
-        return {(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
+        return { (*v)[0], (*v)[1], (*v)[2], (*v)[3] };
 
     return {};
 }

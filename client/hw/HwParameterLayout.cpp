@@ -44,7 +44,7 @@ namespace
 
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec)
     {
-        const juce::ParameterID id{spec.id, 1};
+        const juce::ParameterID id{ spec.id, 1 };
 
         if (spec.kind == ParamSpec::choice)
             return std::make_unique<juce::AudioParameterChoice> (id, spec.name, spec.choices, (int) spec.defaultValue);
@@ -63,15 +63,15 @@ namespace
 juce::NormalisableRange<float> rangeFor (const ParamSpec& spec)
 {
     if (spec.taper.size() < 2)
-        return {spec.minValue, spec.maxValue, spec.interval, spec.skew};
+        return { spec.minValue, spec.maxValue, spec.interval, spec.skew };
 
     const Taper taper = spec.taper;
     const float low = juce::jmin (taper.front().second, taper.back().second);
     const float high = juce::jmax (taper.front().second, taper.back().second);
 
-    return {low, high, [taper] (float, float, float p) { return valueAt (taper, p); },
-            [taper] (float, float, float v) { return positionOf (taper, v); },
-            [low, high] (float, float, float v) { return juce::jlimit (low, high, v); }};
+    return { low, high, [taper] (float, float, float p) { return valueAt (taper, p); },
+             [taper] (float, float, float v) { return positionOf (taper, v); },
+             [low, high] (float, float, float v) { return juce::jlimit (low, high, v); } };
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vector<ParamSpec>& params)
@@ -79,7 +79,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vecto
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& spec : params)
         layout.add (makeParameter (spec));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{bypassId, 1}, "Bypass", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ bypassId, 1 }, "Bypass", false));
     return layout;
 }
 

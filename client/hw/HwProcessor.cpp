@@ -49,7 +49,7 @@ const juce::String Processor::getName() const
 
 juce::StringArray Processor::getAlternateDisplayNames() const
 {
-    return {spec.product.model};
+    return { spec.product.model };
 }
 
 juce::AudioProcessorEditor* Processor::createEditor()

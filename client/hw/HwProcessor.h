@@ -89,10 +89,10 @@ private:
     int dryWritePosition = 0;
     double lastSampleRate = 0.0;
     int currentProgram = 0;
-    juce::ValueTree viewTree{"HW_VIEW"};
-    std::atomic<int> wantedLatency{0};
-    std::atomic<int> reportedLatency{0};
-    LatencyWatch latencyWatch{*this};
+    juce::ValueTree viewTree{ "HW_VIEW" };
+    std::atomic<int> wantedLatency{ 0 };
+    std::atomic<int> reportedLatency{ 0 };
+    LatencyWatch latencyWatch{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

@@ -45,7 +45,7 @@ private:
     void processChannel (float* samples, int n, juce::dsp::IIR::Filter<double>& filter, double gain) noexcept;
 
     const unit::Table* table;
-    std::atomic<bool> reference{false};
+    std::atomic<bool> reference{ false };
     int gainEntry = -1;
     int couplingEntry = -1;
     double leftGain = 1.0, rightGain = 1.0;

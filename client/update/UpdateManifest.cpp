@@ -166,7 +166,7 @@ Opened openManifest (const juce::String& text, const PublicKey& publicKey, bool 
     const auto message = core_detail::signedMessage (*payload);
 
     if (! verifyEd25519 (signature, publicKey,
-                         {static_cast<const unsigned char*> (message.getData()), message.getSize()}))
+                         { static_cast<const unsigned char*> (message.getData()), message.getSize() }))
         return refuse (Refusal::BadSignature, signatureFails);
 #endif
 
@@ -209,7 +209,7 @@ namespace core_detail
 {
     Opened refuse (Refusal refusal, const juce::String& why)
     {
-        return {refusal, why, {}};
+        return { refusal, why, {} };
     }
 
     bool isHex64 (const juce::String& text)

@@ -83,8 +83,8 @@ namespace
         double scale = 1.0;
 
         LowEnd (const KernelDesign& d, double sampleRate) noexcept
-            : sections{highPass2 (d.highPassHz, d.highPassQ, sampleRate), highPass1 (d.firstOrderHz, sampleRate),
-                       lowShelf1 (d.shelfHz, d.shelfDb, sampleRate)}
+            : sections{ highPass2 (d.highPassHz, d.highPassQ, sampleRate), highPass1 (d.firstOrderHz, sampleRate),
+                        lowShelf1 (d.shelfHz, d.shelfDb, sampleRate) }
         {
             double first = 1.0;
             for (auto& s : sections)

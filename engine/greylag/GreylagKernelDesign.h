@@ -25,11 +25,11 @@ struct KernelSpectra
     alignas (64) std::array<float, kMaxPartitions * kTransformSize> im{};
     int partitions = 0;
 
-    KernelSet set() const noexcept { return {re.data(), im.data(), partitions}; }
+    KernelSet set() const noexcept { return { re.data(), im.data(), partitions }; }
 };
 
 // Frequencies of the top-end points of a kernel's response.
-inline constexpr std::array<double, 4> kTopHz{5000.0, 10000.0, 16000.0, 20000.0};
+inline constexpr std::array<double, 4> kTopHz{ 5000.0, 10000.0, 16000.0, 20000.0 };
 inline constexpr double kMidHz = 1250.0;
 
 // A kernel as a few numbers from which its impulse response is computed at any rate:

@@ -16,14 +16,14 @@ struct TimeConstant
     bool twoStage;
 };
 
-inline constexpr std::array<TimeConstant, 6> tcTimes{{
-    {0.2f, 300.0f, 0.0f, false},
-    {0.2f, 800.0f, 0.0f, false},
-    {0.4f, 2000.0f, 0.0f, false},
-    {0.8f, 5000.0f, 0.0f, false},
-    {0.2f, 2000.0f, 10000.0f, true},
-    {0.4f, 300.0f, 25000.0f, true},
-}};
+inline constexpr std::array<TimeConstant, 6> tcTimes{ {
+    { 0.2f, 300.0f, 0.0f, false },
+    { 0.2f, 800.0f, 0.0f, false },
+    { 0.4f, 2000.0f, 0.0f, false },
+    { 0.8f, 5000.0f, 0.0f, false },
+    { 0.2f, 2000.0f, 10000.0f, true },
+    { 0.4f, 300.0f, 25000.0f, true },
+} };
 
 namespace paramId
 {

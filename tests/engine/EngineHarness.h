@@ -61,11 +61,11 @@ struct Output
 inline Output run (greylag::Engine& engine, const greylag::Params& params, const Signal& left, const Signal& right,
                    int blockSize, const Signal* sidechain = nullptr)
 {
-    Output out{Signal (left.size()), Signal (right.size()), Signal (left.size())};
+    Output out{ Signal (left.size()), Signal (right.size()), Signal (left.size()) };
     for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, left.size() - start);
-        engine.gainTrace = {out.gain.data() + start, 0, n};
+        engine.gainTrace = { out.gain.data() + start, 0, n };
         const double* sc = sidechain != nullptr ? sidechain->data() + start : nullptr;
         engine.process (left.data() + start, right.data() + start, out.left.data() + start, out.right.data() + start, n,
                         params, 1.0, 1.0, sc, sc);

@@ -13,7 +13,7 @@ using namespace kwt7::test;
 
 namespace
 {
-constexpr double kAllRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0, 32000.0, 176400.0};
+constexpr double kAllRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0, 32000.0, 176400.0 };
 
 // Index of the first sample where two outputs differ by more than a tolerance.
 int firstDifference (const Signal& a, const Signal& b, double tolerance)
@@ -122,7 +122,7 @@ TEST (Engine, ReleaseFollowsTheTimeConstantTableWithTwoStagesAtPositionsFiveAndS
         const double r = timeCoefficient (tc.releaseMs, rate);
         const double r2 = tc.twoStage ? timeCoefficient (tc.release2Ms, rate) : 0.0;
 
-        for (double seconds : {0.5, 1.0, 2.0, 3.5})
+        for (double seconds : { 0.5, 1.0, 2.0, 3.5 })
         {
             const double t = seconds * rate;
             const double expected = tc.twoStage ? 0.6 * std::pow (r, t) + 0.4 * std::pow (r2, t) : std::pow (r, t);
@@ -141,7 +141,7 @@ TEST (Engine, OneCallEqualsManySmallCalls)
     const auto params = activeParams (rate, 0.9, 0.7, 0.8, 0.7);
 
     const auto whole = run (*preparedEngine (rate), params, left, right, length);
-    for (int block : {1, 7, 64, 100})
+    for (int block : { 1, 7, 64, 100 })
     {
         const auto split = run (*preparedEngine (rate), params, left, right, block);
         EXPECT_EQ (split.left, whole.left) << block;
@@ -152,7 +152,7 @@ TEST (Engine, OneCallEqualsManySmallCalls)
 
 TEST (Engine, OutsideTheSupportedRatesTheWetPathIsSilent)
 {
-    for (double rate : {16000.0, 400000.0})
+    for (double rate : { 16000.0, 400000.0 })
     {
         SCOPED_TRACE (rate);
         const auto tone = sine (440.0, 0.5, rate, 4096);
@@ -183,7 +183,7 @@ TEST (Engine, GainTraceStopsAtItsCapacity)
 {
     auto engine = preparedEngine (48000.0);
     Signal trace (11, -1.0);
-    engine->gainTrace = {trace.data(), 0, 10};
+    engine->gainTrace = { trace.data(), 0, 10 };
     const Signal in (100, 0.1);
     Signal out (100);
     engine->process (in.data(), in.data(), out.data(), out.data(), 100, activeParams (48000.0), 1.0, 1.0, nullptr,
@@ -200,10 +200,10 @@ TEST (Engine, ProcessAndPrepareNeitherAllocateNorLock)
     Signal out (tone.size()), trace (tone.size());
 
     RealtimeGuard guard;
-    for (double rate : {176400.0, 48000.0, 8000.0})
+    for (double rate : { 176400.0, 48000.0, 8000.0 })
     {
         engine->prepare (rate);
-        engine->gainTrace = {trace.data(), 0, (int) trace.size()};
+        engine->gainTrace = { trace.data(), 0, (int) trace.size() };
         engine->process (tone.data(), tone.data(), out.data(), out.data(), (int) tone.size(), params, 1.0, 1.0,
                          tone.data(), tone.data());
     }

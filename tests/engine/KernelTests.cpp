@@ -78,9 +78,11 @@ TEST (Kernels, DerivedKernelsFollowTheNeighbouringTables)
         const TabledKernel& above;
     };
     const Case cases[] = {
-        {22050.0, kKernel44100, kKernel44100, kKernel44100},     {32000.0, kKernel44100, kKernel44100, kKernel44100},
-        {64000.0, kKernel48000, kKernel48000, kKernel88200},     {176400.0, kKernel192000, kKernel96000, kKernel192000},
-        {352800.0, kKernel384000, kKernel192000, kKernel384000},
+        { 22050.0, kKernel44100, kKernel44100, kKernel44100 },
+        { 32000.0, kKernel44100, kKernel44100, kKernel44100 },
+        { 64000.0, kKernel48000, kKernel48000, kKernel88200 },
+        { 176400.0, kKernel192000, kKernel96000, kKernel192000 },
+        { 352800.0, kKernel384000, kKernel192000, kKernel384000 },
     };
 
     for (const auto& c : cases)

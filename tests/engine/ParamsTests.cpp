@@ -41,19 +41,19 @@ TEST (Params, MapNormalisedControls)
         double tolerance;
     };
     const Case cases[] = {
-        {paramId::inputGain, 0.0, [] (const Params& p) { return db (p.inputGain); }, -84.0, 1e-9},
-        {paramId::inputGain, 1.0, [] (const Params& p) { return db (p.inputGain); }, 12.0, 1e-9},
-        {paramId::threshold, 0.0, [] (const Params& p) { return (double) p.thresholdLevel; }, 1.0, 0.0},
-        {paramId::threshold, 1.0, [] (const Params& p) { return (double) p.thresholdLevel; }, 0.01, 1e-9},
-        {paramId::output, 0.0, [] (const Params& p) { return db (p.outputGain); }, -20.0, 1e-9},
-        {paramId::output, 1.0, [] (const Params& p) { return db (p.outputGain); }, 20.0, 1e-9},
-        {paramId::dcThreshold, 1.0, [] (const Params& p) { return (double) p.dcShare; }, 0.5, 0.0},
-        {paramId::mix, 0.3, [] (const Params& p) { return p.mix; }, 0.3, 0.0},
-        {paramId::on, 0.49, [] (const Params& p) { return p.on ? 1.0 : 0.0; }, 0.0, 0.0},
-        {paramId::on, 0.5, [] (const Params& p) { return p.on ? 1.0 : 0.0; }, 1.0, 0.0},
-        {paramId::externalSidechain, 0.5, [] (const Params& p) { return p.externalSidechain ? 1.0 : 0.0; }, 1.0, 0.0},
-        {paramId::unused, 1.0, [] (const Params& p) { return p.mix; }, 1.0, 0.0},
-        {42, 1.0, [] (const Params& p) { return db (p.inputGain); }, db (Params().inputGain), 0.0},
+        { paramId::inputGain, 0.0, [] (const Params& p) { return db (p.inputGain); }, -84.0, 1e-9 },
+        { paramId::inputGain, 1.0, [] (const Params& p) { return db (p.inputGain); }, 12.0, 1e-9 },
+        { paramId::threshold, 0.0, [] (const Params& p) { return (double) p.thresholdLevel; }, 1.0, 0.0 },
+        { paramId::threshold, 1.0, [] (const Params& p) { return (double) p.thresholdLevel; }, 0.01, 1e-9 },
+        { paramId::output, 0.0, [] (const Params& p) { return db (p.outputGain); }, -20.0, 1e-9 },
+        { paramId::output, 1.0, [] (const Params& p) { return db (p.outputGain); }, 20.0, 1e-9 },
+        { paramId::dcThreshold, 1.0, [] (const Params& p) { return (double) p.dcShare; }, 0.5, 0.0 },
+        { paramId::mix, 0.3, [] (const Params& p) { return p.mix; }, 0.3, 0.0 },
+        { paramId::on, 0.49, [] (const Params& p) { return p.on ? 1.0 : 0.0; }, 0.0, 0.0 },
+        { paramId::on, 0.5, [] (const Params& p) { return p.on ? 1.0 : 0.0; }, 1.0, 0.0 },
+        { paramId::externalSidechain, 0.5, [] (const Params& p) { return p.externalSidechain ? 1.0 : 0.0; }, 1.0, 0.0 },
+        { paramId::unused, 1.0, [] (const Params& p) { return p.mix; }, 1.0, 0.0 },
+        { 42, 1.0, [] (const Params& p) { return db (p.inputGain); }, db (Params().inputGain), 0.0 },
     };
 
     for (const auto& c : cases)
@@ -71,8 +71,8 @@ TEST (Params, TimeConstantPicksTheNearestPositionAndItsCoefficients)
         double v;
         int position;
     };
-    const Case cases[] = {{0.0, 1}, {0.09, 1}, {0.11, 2}, {0.4, 3},          {0.8, 5},
-                          {1.0, 6}, {-3.0, 1}, {7.0, 6},  {std::nan (""), 1}};
+    const Case cases[] = { { 0.0, 1 }, { 0.09, 1 }, { 0.11, 2 }, { 0.4, 3 },          { 0.8, 5 },
+                           { 1.0, 6 }, { -3.0, 1 }, { 7.0, 6 },  { std::nan (""), 1 } };
 
     for (const auto& c : cases)
     {

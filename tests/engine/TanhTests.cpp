@@ -26,7 +26,7 @@ TEST (Tanh, IsAccurateToSinglePrecision)
     {
         float x;
         std::memcpy (&x, &bits, sizeof x);
-        for (float v : {x, -x})
+        for (float v : { x, -x })
         {
             const float expected = (float) std::tanh ((double) v);
             const auto ulps = std::abs ((std::int64_t) orderedBits (greylag::tanhSingle (v)) - orderedBits (expected));

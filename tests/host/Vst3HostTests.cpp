@@ -39,7 +39,8 @@ float renderPeak (juce::AudioPluginInstance& p, int channels, float amplitude, i
     {
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * std::numbers::pi * 1000.0 * (b * 512 + i) / 48000.0));
+                buffer.setSample (
+                    ch, i, amplitude * (float) std::sin (2.0 * std::numbers::pi * 1000.0 * (b * 512 + i) / 48000.0));
         p.processBlock (buffer, midi);
         if (b > blocks / 2)
             peak = juce::jmax (peak, buffer.getMagnitude (0, 0, 512));
@@ -67,9 +68,9 @@ TEST (Vst3Host, ParametersLatencyAndBypass)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    const juce::StringArray names { "Input Gain", "Threshold", "Time Constant", "Mix", "Output",
-                                    "Sidechain Filter", "DC Threshold", "Bypass" };
-    const juce::StringArray texts { "-6.0 dB", "0.0", "1", "100.0 %", "0.0 dB", "OFF", "50 %", "Off" };
+    const juce::StringArray names{ "Input Gain", "Threshold",        "Time Constant", "Mix",
+                                   "Output",     "Sidechain Filter", "DC Threshold",  "Bypass" };
+    const juce::StringArray texts{ "-6.0 dB", "0.0", "1", "100.0 %", "0.0 dB", "OFF", "50 %", "Off" };
     // Beside its own parameters the wrapper lists one plain, non-automatable parameter per MIDI
     // controller and channel: that is how VST3 delivers controllers to a plug-in's MIDI input.
     juce::Array<juce::AudioProcessorParameter*> params;

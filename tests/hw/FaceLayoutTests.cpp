@@ -20,7 +20,7 @@ juce::String older (const juce::String& controls, int version = 1)
            R"("controls": [)" + controls + "]}";
 }
 
-const juce::StringArray paramIds{"gain", "bypass"};
+const juce::StringArray paramIds{ "gain", "bypass" };
 
 hw::FaceBindings bindings()
 {
@@ -70,83 +70,83 @@ TEST (FaceLayout, ReportsEachProblemInItsOwnWords)
     };
 
     const Case cases[] = {
-        {"a JSON array", "[1, 2]", {"controls.json is not a JSON object: "}, 0},
-        {"a wrong format",
-         R"({"format": "kw.hw.controls/2", "controls": []})",
-         {"format is kw.hw.controls/2; this layer reads kw.hw.controls/1"},
-         0},
-        {"no art size",
-         R"({"format": "kw.hw.controls/1", "controls": []})",
-         {"art needs a width, a height and a scale"},
-         0},
-        {"no controls array",
-         R"({"format": "kw.hw.controls/1", "image": {"width": 9, "height": 9}})",
-         {"no controls array"},
-         0},
-        {"an unknown type is dropped",
-         current (knob ("a") + R"(, {"id": "b", "type": "fader"}, )" + knob ("c")),
-         {R"(control "b": unknown type "fader")"},
-         2},
-        {"an element that is no object", current ("7"), {R"(control "": unknown type "")"}, 0},
-        {"no id",
-         current (R"({"type": "knob", "param": "gain", "centre": [50, 50], "radius": 10})"),
-         {"a control has no id"},
-         1},
-        {"an id twice",
-         current (knob ("a") + "," + knob ("a") + "," + knob ("a")),
-         {R"(control "a": id used twice)", R"(control "a": id used twice)"},
-         3},
-        {"no radius",
-         current (R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50]})"),
-         {R"(control "a": needs r > 0)"},
-         1},
-        {"a radius as text",
-         current (R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50], "radius": "10"})"),
-         {R"(control "a": needs r > 0)"},
-         1},
-        {"a meter without a box",
-         current (R"({"id": "m", "type": "meter", "param": "meter"})"),
-         {R"(control "m": needs w and h > 0)"},
-         1},
-        {"0.4 px outside", current (R"({"id": "l", "type": "lamp", "bounds": [60.4, -0.4, 40, 20]})"), {}, 1},
-        {"0.6 px outside",
-         current (R"({"id": "l", "type": "lamp", "bounds": [60.6, 10, 40, 20]})"),
-         {R"(control "l": lies outside the art)"},
-         1},
-        {"0.6 px above",
-         current (R"({"id": "l", "type": "lamp", "bounds": [10, -0.6, 40, 20]})"),
-         {R"(control "l": lies outside the art)"},
-         1},
-        {"an unknown param",
-         current (R"({"id": "a", "type": "knob", "param": "volume", "centre": [50, 50], "radius": 10})"),
-         {R"(control "a": param "volume" is not a parameter of this unit (bind it in FaceSpec::bindings))"},
-         1},
-        {"a view param",
-         current (R"({"id": "a", "type": "knob", "param": "view:zoom", "centre": [50, 50], "radius": 10})"),
-         {},
-         1},
-        {"a decorative knob", current (R"({"id": "a", "type": "knob", "centre": [50, 50], "radius": 10})"), {}, 1},
-        {"a meter without a source",
-         current (R"({"id": "m", "type": "meter", "bounds": [10, 10, 20, 20]})"),
-         {R"(control "m": a meter needs a source (bind it))"},
-         1},
-        {"older: version 2 is still read",
-         older (R"({"id": "k", "type": "knob", "param": "gain", "cx": 50, "cy": 50, "r": 10})", 2),
-         {"version is 2; this layer reads version 1"},
-         1},
-        {"older: no controls array, no further checks", R"({"version": 1})", {"no controls array"}, 0},
-        {"older: a knob with no param",
-         older (R"({"id": "k", "type": "knob", "cx": 50, "cy": 50, "r": 10})"),
-         {R"(control "k": names no param)"},
-         1},
-        {"older: a one-position lever",
-         older (R"({"id": "s", "type": "lever", "param": "gain", "cx": 50, "cy": 50, "r": 10, "positions": 1})"),
-         {R"(control "s": a lever or selector needs two or more positions)"},
-         1},
-        {"older: an unknown type",
-         older (R"({"id": "s", "type": "switch"})"),
-         {R"(control "s": unknown type "switch")"},
-         0},
+        { "a JSON array", "[1, 2]", { "controls.json is not a JSON object: " }, 0 },
+        { "a wrong format",
+          R"({"format": "kw.hw.controls/2", "controls": []})",
+          { "format is kw.hw.controls/2; this layer reads kw.hw.controls/1" },
+          0 },
+        { "no art size",
+          R"({"format": "kw.hw.controls/1", "controls": []})",
+          { "art needs a width, a height and a scale" },
+          0 },
+        { "no controls array",
+          R"({"format": "kw.hw.controls/1", "image": {"width": 9, "height": 9}})",
+          { "no controls array" },
+          0 },
+        { "an unknown type is dropped",
+          current (knob ("a") + R"(, {"id": "b", "type": "fader"}, )" + knob ("c")),
+          { R"(control "b": unknown type "fader")" },
+          2 },
+        { "an element that is no object", current ("7"), { R"(control "": unknown type "")" }, 0 },
+        { "no id",
+          current (R"({"type": "knob", "param": "gain", "centre": [50, 50], "radius": 10})"),
+          { "a control has no id" },
+          1 },
+        { "an id twice",
+          current (knob ("a") + "," + knob ("a") + "," + knob ("a")),
+          { R"(control "a": id used twice)", R"(control "a": id used twice)" },
+          3 },
+        { "no radius",
+          current (R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50]})"),
+          { R"(control "a": needs r > 0)" },
+          1 },
+        { "a radius as text",
+          current (R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50], "radius": "10"})"),
+          { R"(control "a": needs r > 0)" },
+          1 },
+        { "a meter without a box",
+          current (R"({"id": "m", "type": "meter", "param": "meter"})"),
+          { R"(control "m": needs w and h > 0)" },
+          1 },
+        { "0.4 px outside", current (R"({"id": "l", "type": "lamp", "bounds": [60.4, -0.4, 40, 20]})"), {}, 1 },
+        { "0.6 px outside",
+          current (R"({"id": "l", "type": "lamp", "bounds": [60.6, 10, 40, 20]})"),
+          { R"(control "l": lies outside the art)" },
+          1 },
+        { "0.6 px above",
+          current (R"({"id": "l", "type": "lamp", "bounds": [10, -0.6, 40, 20]})"),
+          { R"(control "l": lies outside the art)" },
+          1 },
+        { "an unknown param",
+          current (R"({"id": "a", "type": "knob", "param": "volume", "centre": [50, 50], "radius": 10})"),
+          { R"(control "a": param "volume" is not a parameter of this unit (bind it in FaceSpec::bindings))" },
+          1 },
+        { "a view param",
+          current (R"({"id": "a", "type": "knob", "param": "view:zoom", "centre": [50, 50], "radius": 10})"),
+          {},
+          1 },
+        { "a decorative knob", current (R"({"id": "a", "type": "knob", "centre": [50, 50], "radius": 10})"), {}, 1 },
+        { "a meter without a source",
+          current (R"({"id": "m", "type": "meter", "bounds": [10, 10, 20, 20]})"),
+          { R"(control "m": a meter needs a source (bind it))" },
+          1 },
+        { "older: version 2 is still read",
+          older (R"({"id": "k", "type": "knob", "param": "gain", "cx": 50, "cy": 50, "r": 10})", 2),
+          { "version is 2; this layer reads version 1" },
+          1 },
+        { "older: no controls array, no further checks", R"({"version": 1})", { "no controls array" }, 0 },
+        { "older: a knob with no param",
+          older (R"({"id": "k", "type": "knob", "cx": 50, "cy": 50, "r": 10})"),
+          { R"(control "k": names no param)" },
+          1 },
+        { "older: a one-position lever",
+          older (R"({"id": "s", "type": "lever", "param": "gain", "cx": 50, "cy": 50, "r": 10, "positions": 1})"),
+          { R"(control "s": a lever or selector needs two or more positions)" },
+          1 },
+        { "older: an unknown type",
+          older (R"({"id": "s", "type": "switch"})"),
+          { R"(control "s": unknown type "switch")" },
+          0 },
     };
 
     for (const auto& c : cases)
@@ -160,7 +160,7 @@ TEST (FaceLayout, ReportsEachProblemInItsOwnWords)
 
 TEST (FaceLayout, TextThatIsNotJsonGivesOneMessageAndAnEmptyLayout)
 {
-    for (const auto* text : {"controls", "", "{\"format\": ", "\"kw.hw.controls/1\""})
+    for (const auto* text : { "controls", "", "{\"format\": ", "\"kw.hw.controls/1\"" })
     {
         SCOPED_TRACE (text);
         const auto layout = parse (text);
@@ -184,7 +184,8 @@ TEST (FaceLayout, FindReturnsTheFirstOfTwoControlsWithOneId)
 TEST (FaceLayout, ImageScaleIsItsLeadingNumberAndNeverBelowOne)
 {
     const std::pair<const char*, float> cases[] = {
-        {R"("0.5x")", 1.0f}, {R"("3x")", 3.0f}, {R"("x")", 1.0f}, {"null", 2.0f}};
+        { R"("0.5x")", 1.0f }, { R"("3x")", 3.0f }, { R"("x")", 1.0f }, { "null", 2.0f }
+    };
 
     for (const auto& [scale, expected] : cases)
     {
@@ -239,7 +240,7 @@ TEST (FaceLayout, KnobScaleNeedsTwoPointsAndComesBackSorted)
         "bounds": [0, 0, 5, 5], "angle_default": 7, "scale": [{"label": "HI", "value": 10, "angle": 90},
         {"value": "5", "angle": 0}, {"value": -10, "angle": -90}, {"label": "LO", "value": 0, "angle": -45}]})"));
     const auto& k = only (unordered);
-    EXPECT_EQ (k.scale, (hw::ControlSpec::Points{{-10.0f, -90.0f}, {0.0f, -45.0f}, {10.0f, 90.0f}}));
+    EXPECT_EQ (k.scale, (hw::ControlSpec::Points{ { -10.0f, -90.0f }, { 0.0f, -45.0f }, { 10.0f, 90.0f } }));
     EXPECT_EQ (k.labels, juce::StringArray ("HI", "LO"));
     EXPECT_EQ (k.bounds, juce::Rectangle<float>()); // a knob is placed by centre and radius
     EXPECT_TRUE (k.hasAngleDefault);
@@ -253,7 +254,7 @@ TEST (FaceLayout, MeterMarksSkipPercentsAndReadSignedLabels)
         "pivot": [40, 70], "marks": [{"label": "+3", "angle": 40}, {"label": "50%", "angle": 10}, {"label": " ", "angle": 5},
         {"label": "VU", "angle": 1}, {"label": "-20", "angle": -40}, {"label": "0"}]})"));
     const auto& m = only (layout);
-    EXPECT_EQ (m.marks, (hw::ControlSpec::Points{{-20.0f, -40.0f}, {0.0f, 0.0f}, {3.0f, 40.0f}}));
+    EXPECT_EQ (m.marks, (hw::ControlSpec::Points{ { -20.0f, -40.0f }, { 0.0f, 0.0f }, { 3.0f, 40.0f } }));
     EXPECT_EQ (m.kind, Kind::vu);
     EXPECT_EQ (m.source, "gr");
     EXPECT_TRUE (m.param.isEmpty());
@@ -280,7 +281,7 @@ TEST (FaceLayout, SwitchesTakeStatesAnglesAndDefaults)
 
     const auto& lever = *layout.find ("lever");
     EXPECT_EQ (lever.kind, Kind::lever);
-    EXPECT_EQ (lever.angles, (std::vector<float>{0.0f, 180.0f}));
+    EXPECT_EQ (lever.angles, (std::vector<float>{ 0.0f, 180.0f }));
     EXPECT_EQ (lever.radius, 10.0f); // half the larger side of the bounds
     EXPECT_EQ (lever.bounds, juce::Rectangle<float> (0, 0, 20, 10));
 
@@ -291,7 +292,7 @@ TEST (FaceLayout, SwitchesTakeStatesAnglesAndDefaults)
 
     const auto& six = *layout.find ("six");
     EXPECT_EQ (six.positions, 3);
-    EXPECT_EQ (six.angles, (std::vector<float>{-30.0f, 0.0f, 30.0f}));
+    EXPECT_EQ (six.angles, (std::vector<float>{ -30.0f, 0.0f, 30.0f }));
     EXPECT_EQ (six.defaultPosition, 2);
 
     // A bound button rests at the unit's position whatever the file says.

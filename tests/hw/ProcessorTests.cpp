@@ -72,10 +72,10 @@ UnitSpec recordingUnit (std::shared_ptr<Recording> log, bool monoRightSilent = t
     mode.id = "mode";
     mode.name = "Mode";
     mode.kind = ParamSpec::choice;
-    mode.choices = {"a", "b", "c"};
+    mode.choices = { "a", "b", "c" };
     mode.defaultValue = 2.0f;
-    unit.params = {gain, mode};
-    unit.presets = {Preset{"Init", {}}};
+    unit.params = { gain, mode };
+    unit.presets = { Preset{ "Init", {} } };
     unit.makePort = [log] { return std::make_unique<RecordingPort> (log); };
     unit.monoRightSilent = monoRightSilent;
     return unit;
@@ -100,7 +100,7 @@ TEST (Processor, UnitWithoutPortFactoryCannotBeBuilt)
 {
     auto unit = recordingUnit (std::make_shared<Recording>());
     unit.makePort = nullptr;
-    EXPECT_THROW (Processor{std::move (unit)}, std::bad_function_call);
+    EXPECT_THROW (Processor{ std::move (unit) }, std::bad_function_call);
 }
 
 TEST (Processor, ParametersComeFromTheUnitThenBypass)
@@ -127,7 +127,7 @@ TEST (Processor, PreparesThePortOnceThenStopsOrReconfigures)
     p.prepareToPlay (48000.0, 512);
     p.prepareToPlay (96000.0, 1024);
     p.reset();
-    EXPECT_EQ (log->calls, juce::StringArray ({"prepare 48000 512", "stop", "reconfigure 96000 1024", "stop"}));
+    EXPECT_EQ (log->calls, juce::StringArray ({ "prepare 48000 512", "stop", "reconfigure 96000 1024", "stop" }));
     EXPECT_EQ (p.getLatencySamples(), 10);
 }
 
@@ -151,7 +151,7 @@ TEST (Processor, BusLayouts)
 
 TEST (Processor, MonoHostFeedsThePortSilenceOrACopy)
 {
-    for (bool silent : {true, false})
+    for (bool silent : { true, false })
     {
         auto log = std::make_shared<Recording>();
         Processor p (recordingUnit (log, silent));
@@ -209,7 +209,7 @@ TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi); // first block outside the guard: the recorder sizes its vector
 
-    for (bool bypassed : {false, true})
+    for (bool bypassed : { false, true })
     {
         setBypass (p, bypassed);
         kwt7::test::RealtimeGuard guard;
@@ -217,7 +217,7 @@ TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
         EXPECT_EQ (guard.allocations(), 0) << bypassed;
         EXPECT_EQ (guard.locks(), 0) << bypassed;
     }
-    EXPECT_EQ (log->lastValues, (std::vector<float>{0.75f, 1.0f}));
+    EXPECT_EQ (log->lastValues, (std::vector<float>{ 0.75f, 1.0f }));
 }
 
 TEST (Processor, ViewPropertyNotifiesTheHostOnlyWhenItChanges)

@@ -102,14 +102,14 @@ struct TreeMutator
 
     juce::var value (int depth)
     {
-        static const double numbers[] = {0, -1, 1, 2, 2.9, -0.6, 100.4, 3200, 1e30, -3.4e38, 1e300, -1e300};
-        static const char* texts[] = {"",      "knob",          "switch",  "lamp",   "meter", "rotate",
-                                      "lever", "power",         "meter",   "gr",     "mix",   "view:x",
-                                      "+3",    "50%",           "-20",     "VU",     "auto",  "0.5x",
-                                      "nan",   "1e99999999999", "#f69050", "##80ff", "knob",  "strips/knob.png"};
-        static const char* keys[] = {"id",     "type",   "param",  "centre",  "bounds",     "radius",     "rect",
-                                     "frames", "states", "angles", "default", "scale",      "marks",      "label",
-                                     "value",  "angle",  "image",  "count",   "frame_size", "strip_kind", "mech"};
+        static const double numbers[] = { 0, -1, 1, 2, 2.9, -0.6, 100.4, 3200, 1e30, -3.4e38, 1e300, -1e300 };
+        static const char* texts[] = { "",      "knob",          "switch",  "lamp",   "meter", "rotate",
+                                       "lever", "power",         "meter",   "gr",     "mix",   "view:x",
+                                       "+3",    "50%",           "-20",     "VU",     "auto",  "0.5x",
+                                       "nan",   "1e99999999999", "#f69050", "##80ff", "knob",  "strips/knob.png" };
+        static const char* keys[] = { "id",     "type",   "param",  "centre",  "bounds",     "radius",     "rect",
+                                      "frames", "states", "angles", "default", "scale",      "marks",      "label",
+                                      "value",  "angle",  "image",  "count",   "frame_size", "strip_kind", "mech" };
 
         switch (random.nextInt (depth > 2 ? 4 : 6))
         {
@@ -144,13 +144,13 @@ struct TreeMutator
         if (auto* object = node.getDynamicObject())
             for (const auto& property : object->getProperties())
             {
-                places.push_back ({node, property.name.toString()});
+                places.push_back ({ node, property.name.toString() });
                 collect (property.value, places);
             }
         else if (auto* array = node.getArray())
             for (int i = 0; i < array->size(); ++i)
             {
-                places.push_back ({node, i});
+                places.push_back ({ node, i });
                 collect (array->getReference (i), places);
             }
     }
@@ -219,8 +219,8 @@ TEST (ReaderFuzz, TextsBeyondTheJsonParsersLimitsAreRefused)
 
     // Texts near those limits are still ordinary JSON.
     for (const auto* text :
-         {"[[[[[[[[[[1]]]]]]]]]]", "[-123456789012345678, 1e-308, 1e+308, 0.12345678901234567890123]", "[\"-\"]",
-          "{\"a\": \"[[[[\", \"b\": -1}", "[007]"})
+         { "[[[[[[[[[[1]]]]]]]]]]", "[-123456789012345678, 1e-308, 1e+308, 0.12345678901234567890123]", "[\"-\"]",
+           "{\"a\": \"[[[[\", \"b\": -1}", "[007]" })
     {
         juce::var result;
         EXPECT_TRUE (hw::parseJson (text, result).wasOk()) << text;
@@ -252,7 +252,7 @@ TEST (ReaderFuzz, MutatedFilesNeverBreakEitherReader)
     };
 
     juce::Random random (0x6b77);
-    TreeMutator tree{random};
+    TreeMutator tree{ random };
 
     for (const auto& seed : seeds)
     {

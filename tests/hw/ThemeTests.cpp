@@ -62,28 +62,34 @@ TEST (Theme, ThemeTextsOverrideOnlyTheTokensTheyName)
     };
 
     const Case cases[] = {
-        {"hash", R"({"colours": {"accent": "#EDD6AC"}})", {{"accent", 0xFFEDD6AC}}, {}},
-        {"no hash", R"({"colours": {"accent": "EDD6AC"}})", {{"accent", 0xFFEDD6AC}}, {}},
-        {"every leading hash", R"({"colours": {"accent": "##EDD6AC"}})", {{"accent", 0xFFEDD6AC}}, {}},
-        {"eight digits keep their alpha", R"({"colours": {"traceB": "#80EDD6AC"}})", {{"traceB", 0x80EDD6AC}}, {}},
-        {"no hex digits", R"({"colours": {"ink": "#zz"}})", {{"ink", 0x00000000}}, {}},
-        {"key in the wrong case", R"({"colours": {"Accent": "#000000", "ink": "#010203"}})", {{"ink", 0xFF010203}}, {}},
-        {"only the corner", R"({"sizes": {"corner": 3}})", {}, {{"corner", 3.0f}}},
-        {"sizes as text or out of range",
-         R"({"sizes": {"gutter": "12px", "corner": 1e999, "keyHeight": -1e300, "fontSize": 14.5}})",
-         {},
-         {{"gutter", 12.0f}, {"fontSize", 14.5f}}},
-        {"sections that are not objects",
-         R"({"colours": "#000000", "sizes": [1, 2], "font": "Arial", "note": "x"})",
-         {},
-         {}},
-        {"not JSON", R"({"colours": {"accent": "#000000"})", {}, {}},
-        {"an array", R"([{"colours": {"accent": "#000000"}}])", {}, {}},
-        {"white space", " \n\t ", {}, {}},
-        {"the limiter's theme file",
-         test::sourceFile ("units/tamberlo/data/theme.json").loadFileAsString(),
-         {{"accent", 0xFFEDD6AC}, {"traceA", 0xFFEDD6AC}},
-         {}},
+        { "hash", R"({"colours": {"accent": "#EDD6AC"}})", { { "accent", 0xFFEDD6AC } }, {} },
+        { "no hash", R"({"colours": {"accent": "EDD6AC"}})", { { "accent", 0xFFEDD6AC } }, {} },
+        { "every leading hash", R"({"colours": {"accent": "##EDD6AC"}})", { { "accent", 0xFFEDD6AC } }, {} },
+        { "eight digits keep their alpha",
+          R"({"colours": {"traceB": "#80EDD6AC"}})",
+          { { "traceB", 0x80EDD6AC } },
+          {} },
+        { "no hex digits", R"({"colours": {"ink": "#zz"}})", { { "ink", 0x00000000 } }, {} },
+        { "key in the wrong case",
+          R"({"colours": {"Accent": "#000000", "ink": "#010203"}})",
+          { { "ink", 0xFF010203 } },
+          {} },
+        { "only the corner", R"({"sizes": {"corner": 3}})", {}, { { "corner", 3.0f } } },
+        { "sizes as text or out of range",
+          R"({"sizes": {"gutter": "12px", "corner": 1e999, "keyHeight": -1e300, "fontSize": 14.5}})",
+          {},
+          { { "gutter", 12.0f }, { "fontSize", 14.5f } } },
+        { "sections that are not objects",
+          R"({"colours": "#000000", "sizes": [1, 2], "font": "Arial", "note": "x"})",
+          {},
+          {} },
+        { "not JSON", R"({"colours": {"accent": "#000000"})", {}, {} },
+        { "an array", R"([{"colours": {"accent": "#000000"}}])", {}, {} },
+        { "white space", " \n\t ", {}, {} },
+        { "the limiter's theme file",
+          test::sourceFile ("units/tamberlo/data/theme.json").loadFileAsString(),
+          { { "accent", 0xFFEDD6AC }, { "traceA", 0xFFEDD6AC } },
+          {} },
     };
 
     for (const auto& c : cases)
@@ -115,10 +121,10 @@ TEST (Theme, FontSectionSetsFamilyAndBold)
     };
 
     const Case cases[] = {
-        {R"({"font": {"family": "Liberation Sans", "bold": false}})", "Liberation Sans", false},
-        {R"({"font": {"bold": false}})", "", false},
-        {R"({"font": {}})", "", true},
-        {R"({"colours": {}})", "", true},
+        { R"({"font": {"family": "Liberation Sans", "bold": false}})", "Liberation Sans", false },
+        { R"({"font": {"bold": false}})", "", false },
+        { R"({"font": {}})", "", true },
+        { R"({"colours": {}})", "", true },
     };
 
     for (const auto& c : cases)

@@ -34,9 +34,9 @@ struct CouplingOnly
     unit::Table table;
 
     explicit CouplingOnly (double rightCornerHz)
-        : entry{"output_coupling", "static.lf", "test",
-                "coupling",        5,           {{0, 2.5, 0, 0}, {0, 2.5, 0, 0}, {0, rightCornerHz, 0, 0}}},
-          table{"Test", &entry, 1, false}
+        : entry{ "output_coupling", "static.lf", "test",
+                 "coupling",        5,           { { 0, 2.5, 0, 0 }, { 0, 2.5, 0, 0 }, { 0, rightCornerHz, 0, 0 } } },
+          table{ "Test", &entry, 1, false }
     {
     }
 };
@@ -80,7 +80,7 @@ TEST (UnitLayer, ReferenceModeLeavesTheSignalExactlyAlone)
 
 TEST (UnitLayer, IdentityCases)
 {
-    const unit::Table empty{"Empty", nullptr, 0, false};
+    const unit::Table empty{ "Empty", nullptr, 0, false };
     const CouplingOnly oneCornerZero (0.0);
 
     struct Case
@@ -90,9 +90,9 @@ TEST (UnitLayer, IdentityCases)
         int unit;
     };
     const Case cases[] = {
-        {"no gain or coupling entries", empty, 1},
-        {"unit 0 is the nominal unit", unit::tables::Tamberlo::table, 0},
-        {"unit 4 does not exist", unit::tables::Tamberlo::table, 4},
+        { "no gain or coupling entries", empty, 1 },
+        { "unit 0 is the nominal unit", unit::tables::Tamberlo::table, 0 },
+        { "unit 4 does not exist", unit::tables::Tamberlo::table, 4 },
     };
 
     for (const auto& c : cases)

@@ -14,7 +14,7 @@ namespace
 // sidechain filter, DC threshold.
 std::vector<float> defaults()
 {
-    return {78.0f / 96.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.5f};
+    return { 78.0f / 96.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.5f };
 }
 
 std::vector<float> sine (double hz, float amplitude, int n, double rate = 48000.0)
@@ -46,9 +46,10 @@ TEST (TamberloPort, MapsControlsWithThisUnitsDeviations)
     };
     const Case cases[] = {
         // -0.004 steps on the 0..20 scale; the sidechain filter scaled by 0.99197; DC by 1.01952.
-        {false, 0.5f, 0.5f, 0.5f, (float) std::pow (10.0, -2.0 * (9.996 / 20.0)), true, (float) (0.5 * 0.5 * 1.01952)},
-        {false, 0.0f, 0.0f, 1.0f, 1.0f, false, 0.5f}, // clamped at both ends; 0 stays off
-        {true, 0.5f, 0.5f, 0.5f, 0.1f, true, 0.25f},  // the nominal unit: no deviations
+        { false, 0.5f, 0.5f, 0.5f, (float) std::pow (10.0, -2.0 * (9.996 / 20.0)), true,
+          (float) (0.5 * 0.5 * 1.01952) },
+        { false, 0.0f, 0.0f, 1.0f, 1.0f, false, 0.5f }, // clamped at both ends; 0 stays off
+        { true, 0.5f, 0.5f, 0.5f, 0.1f, true, 0.25f },  // the nominal unit: no deviations
     };
 
     for (const auto& c : cases)
@@ -74,7 +75,7 @@ TEST (TamberloPort, MapsControlsWithThisUnitsDeviations)
 
 TEST (TamberloPort, LatencyIs64AtEveryRateAndProcessingBeforeApplyDoesNotLimit)
 {
-    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0, 32000.0})
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0, 32000.0 })
     {
         TamberloPort port;
         port.prepare (rate, 512);
@@ -106,7 +107,7 @@ TEST (TamberloPort, ReportsGainReductionAndWorksInPieces)
 TEST (TamberloPort, ReferenceModeSkipsTheUnitLayer)
 {
     std::vector<float> outputs[2];
-    for (bool reference : {false, true})
+    for (bool reference : { false, true })
     {
         TamberloPort port;
         port.setReference (reference);

@@ -17,7 +17,7 @@ TEST (TamberloUnit, DescribesTheLimiter)
     for (const auto& p : unit.params)
         ids.add (p.id);
     EXPECT_EQ (ids, juce::StringArray (
-                        {"inputGain", "threshold", "timeConstant", "mix", "output", "scFilter", "dcThreshold"}));
+                        { "inputGain", "threshold", "timeConstant", "mix", "output", "scFilter", "dcThreshold" }));
     EXPECT_EQ (unit.presets.size(), 1u);
     EXPECT_EQ (unit.presets[0].name, "Init");
     EXPECT_EQ (unit.face.bindings.at ("power").param, "bypass");

@@ -33,7 +33,7 @@ Run run (const juce::StringArray& command)
         return {};
 
     const auto output = process.readAllProcessOutput();
-    return {process.waitForProcessToFinish (60000) && process.getExitCode() == 0, output};
+    return { process.waitForProcessToFinish (60000) && process.getExitCode() == 0, output };
 }
 
 juce::String path (const juce::File& file)
@@ -53,12 +53,12 @@ TEST (UpdateInterop, AListSignedByOpenSslVerifies)
     ASSERT_TRUE (message.replaceWithData (core_detail::signedMessage (payload).getData(),
                                           core_detail::signedMessage (payload).getSize()));
 
-    ASSERT_TRUE (run ({"openssl", "genpkey", "-algorithm", "ed25519", "-out", path (key)}).ok)
+    ASSERT_TRUE (run ({ "openssl", "genpkey", "-algorithm", "ed25519", "-out", path (key) }).ok)
         << "the openssl command is needed (./dev setup installs it)";
     ASSERT_TRUE (
-        run ({"openssl", "pkey", "-in", path (key), "-pubout", "-outform", "DER", "-out", path (publicDer)}).ok);
-    ASSERT_TRUE (run ({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey", path (key), "-in", path (message), "-out",
-                       path (signature)})
+        run ({ "openssl", "pkey", "-in", path (key), "-pubout", "-outform", "DER", "-out", path (publicDer) }).ok);
+    ASSERT_TRUE (run ({ "openssl", "pkeyutl", "-sign", "-rawin", "-inkey", path (key), "-in", path (message), "-out",
+                        path (signature) })
                      .ok);
 
     // The DER form of an Ed25519 public key ends with the 32 raw key bytes.
@@ -81,7 +81,7 @@ TEST (UpdateKeyTool, KeepsTheSecretKeyPrivateAndSignsListsThePlugInAccepts)
     const juce::String tool = KWT7_UPDATE_KEY_TOOL;
     const auto keyFile = scratch.dir.getChildFile ("keys/update.key");
 
-    const auto made = run ({tool, "keygen", path (keyFile)});
+    const auto made = run ({ tool, "keygen", path (keyFile) });
     ASSERT_TRUE (made.ok) << made.output;
     const auto publicKey = signing::fromHex32 (
         made.output.fromFirstOccurrenceOf ("public key: ", false, false).upToFirstOccurrenceOf ("\n", false, false));
@@ -95,24 +95,24 @@ TEST (UpdateKeyTool, KeepsTheSecretKeyPrivateAndSignsListsThePlugInAccepts)
 
     const auto payloadFile = scratch.dir.getChildFile ("payload.json"), list = scratch.dir.getChildFile ("list.json");
     ASSERT_TRUE (payloadFile.replaceWithText (juce::JSON::toString (goodPayload())));
-    ASSERT_TRUE (run ({tool, "sign", path (keyFile), path (payloadFile), path (list)}).ok);
+    ASSERT_TRUE (run ({ tool, "sign", path (keyFile), path (payloadFile), path (list) }).ok);
     EXPECT_EQ (openManifest (list.loadFileAsString(), *publicKey, false).refusal, Refusal::None);
 
     // Never a list the plug-in would refuse, never over an existing key, never inside a work tree.
     ASSERT_TRUE (payloadFile.replaceWithText (juce::JSON::toString (goodPayload()).replace ("4294967296", "0")));
     ASSERT_TRUE (list.deleteFile());
-    const auto refused = run ({tool, "sign", path (keyFile), path (payloadFile), path (list)});
+    const auto refused = run ({ tool, "sign", path (keyFile), path (payloadFile), path (list) });
     EXPECT_FALSE (refused.ok);
     EXPECT_TRUE (refused.output.contains ("Tamberlo linux-x86_64: no size")) << refused.output;
     EXPECT_FALSE (list.exists());
 
     const auto secret = keyFile.loadFileAsString();
-    EXPECT_FALSE (run ({tool, "keygen", path (keyFile)}).ok);
+    EXPECT_FALSE (run ({ tool, "keygen", path (keyFile) }).ok);
     EXPECT_EQ (keyFile.loadFileAsString(), secret);
 
     const auto repository = scratch.dir.getChildFile ("repository");
     ASSERT_TRUE (repository.getChildFile (".git").createDirectory());
     const auto inRepository = repository.getChildFile ("keys/update.key");
-    EXPECT_FALSE (run ({tool, "keygen", path (inRepository)}).ok);
+    EXPECT_FALSE (run ({ tool, "keygen", path (inRepository) }).ok);
     EXPECT_FALSE (inRepository.exists());
 }

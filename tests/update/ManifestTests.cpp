@@ -115,105 +115,105 @@ const juce::String badSchema = "unknown update list schema";
 
 const RefusalCase refusalCases[] = {
     // The envelope.
-    {"not JSON", [] { return juce::String ("update list"); }, Refusal::NotManifest, notManifest},
-    {"JSON but not an object", [] { return juce::String ("[1, 2]"); }, Refusal::NotManifest, notManifest},
-    {"another format", [] { return envelope ("keld-update-manifest/2", base64 (payloadBytes()), goodSignature()); },
-     Refusal::NotManifest, notManifest},
-    {"no format", [] { return envelope ({}, base64 (payloadBytes()), goodSignature()); }, Refusal::NotManifest,
-     notManifest},
-    {"payload not a string", [] { return envelope (manifestFormat, 12, goodSignature()); }, Refusal::NotManifest,
-     notManifest},
-    {"nested deeper than any list", [] { return "{\"format\": " + nestedJson (200000) + "}"; }, Refusal::NotManifest,
-     notManifest},
-    {"no signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), {}); }, Refusal::Unsigned,
-     "the update list is not signed"},
-    {"empty signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), ""); }, Refusal::Unsigned,
-     "the update list is not signed"},
-    {"empty payload", [] { return envelope (manifestFormat, "", goodSignature()); }, Refusal::NotManifest,
-     "the update list's payload is not base64"},
-    {"payload not base64", [] { return envelope (manifestFormat, "e30*", goodSignature()); }, Refusal::NotManifest,
-     "the update list's payload is not base64"},
-    {"signature not base64", [] { return envelope (manifestFormat, base64 (payloadBytes()), "not base64"); },
-     Refusal::BadSignature, "the update list's signature is malformed"},
-    {"63-byte signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), signatureOfLength (63)); },
-     Refusal::BadSignature, "the update list's signature is malformed"},
-    {"65-byte signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), signatureOfLength (65)); },
-     Refusal::BadSignature, "the update list's signature is malformed"},
-    {"signed with another key", [] { return signedList (payloadBytes(), signing::keyPairFromSeed ({1})); },
-     Refusal::BadSignature, "the update list's signature does not verify"},
-    {"one payload byte changed",
-     []
-     {
-         auto bytes = payloadBytes();
-         static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 1;
-         return envelope (manifestFormat, base64 (bytes), goodSignature());
-     },
-     Refusal::BadSignature, "the update list's signature does not verify"},
+    { "not JSON", [] { return juce::String ("update list"); }, Refusal::NotManifest, notManifest },
+    { "JSON but not an object", [] { return juce::String ("[1, 2]"); }, Refusal::NotManifest, notManifest },
+    { "another format", [] { return envelope ("keld-update-manifest/2", base64 (payloadBytes()), goodSignature()); },
+      Refusal::NotManifest, notManifest },
+    { "no format", [] { return envelope ({}, base64 (payloadBytes()), goodSignature()); }, Refusal::NotManifest,
+      notManifest },
+    { "payload not a string", [] { return envelope (manifestFormat, 12, goodSignature()); }, Refusal::NotManifest,
+      notManifest },
+    { "nested deeper than any list", [] { return "{\"format\": " + nestedJson (200000) + "}"; }, Refusal::NotManifest,
+      notManifest },
+    { "no signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), {}); }, Refusal::Unsigned,
+      "the update list is not signed" },
+    { "empty signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), ""); }, Refusal::Unsigned,
+      "the update list is not signed" },
+    { "empty payload", [] { return envelope (manifestFormat, "", goodSignature()); }, Refusal::NotManifest,
+      "the update list's payload is not base64" },
+    { "payload not base64", [] { return envelope (manifestFormat, "e30*", goodSignature()); }, Refusal::NotManifest,
+      "the update list's payload is not base64" },
+    { "signature not base64", [] { return envelope (manifestFormat, base64 (payloadBytes()), "not base64"); },
+      Refusal::BadSignature, "the update list's signature is malformed" },
+    { "63-byte signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), signatureOfLength (63)); },
+      Refusal::BadSignature, "the update list's signature is malformed" },
+    { "65-byte signature", [] { return envelope (manifestFormat, base64 (payloadBytes()), signatureOfLength (65)); },
+      Refusal::BadSignature, "the update list's signature is malformed" },
+    { "signed with another key", [] { return signedList (payloadBytes(), signing::keyPairFromSeed ({ 1 })); },
+      Refusal::BadSignature, "the update list's signature does not verify" },
+    { "one payload byte changed",
+      []
+      {
+          auto bytes = payloadBytes();
+          static_cast<char*> (bytes.getData())[bytes.getSize() / 2] ^= 1;
+          return envelope (manifestFormat, base64 (bytes), goodSignature());
+      },
+      Refusal::BadSignature, "the update list's signature does not verify" },
 
     // The payload's frame.
-    {"payload not an object", [] { return signedList (bytesOf ("[1]")); }, Refusal::BadContent, badSchema},
-    {"payload not UTF-8",
-     []
-     {
-         auto text = juce::JSON::toString (goodPayload()).toStdString();
-         text.insert (text.find ("release."), "\xff");
-         return signedList (juce::MemoryBlock (text.data(), text.size()));
-     },
-     Refusal::BadContent, badSchema},
-    {"payload nested deeper than any list",
-     [] { return signedList (bytesOf ("{\"schema\": 1, \"x\": " + nestedJson (200000) + "}")); }, Refusal::BadContent,
-     badSchema},
-    {"schema 2", [] { return signedList (edited ([] (auto& p) { set (p, "schema", 2); })); }, Refusal::BadContent,
-     badSchema},
-    {"schema 2^32 + 1",
-     [] { return signedList (edited ([] (auto& p) { set (p, "schema", (juce::int64) 4294967297); })); },
-     Refusal::BadContent, badSchema},
-    {"no schema", [] { return signedList (edited ([] (auto& p) { remove (p, "schema"); })); }, Refusal::BadContent,
-     badSchema},
-    {"only upper-case hosts",
-     []
-     {
-         return signedList (edited (
-             [] (auto& p) {
-                 set (p, "allowed_hosts", juce::Array<juce::var>{"DL.kelderwick.example", "Cdn.Kelderwick.example"});
-             }));
-     },
-     Refusal::BadContent, "the update list names no download hosts"},
-    {"no products", [] { return signedList (edited ([] (auto& p) { remove (p, "products"); })); }, Refusal::BadContent,
-     "the update list has no products"},
+    { "payload not an object", [] { return signedList (bytesOf ("[1]")); }, Refusal::BadContent, badSchema },
+    { "payload not UTF-8",
+      []
+      {
+          auto text = juce::JSON::toString (goodPayload()).toStdString();
+          text.insert (text.find ("release."), "\xff");
+          return signedList (juce::MemoryBlock (text.data(), text.size()));
+      },
+      Refusal::BadContent, badSchema },
+    { "payload nested deeper than any list",
+      [] { return signedList (bytesOf ("{\"schema\": 1, \"x\": " + nestedJson (200000) + "}")); }, Refusal::BadContent,
+      badSchema },
+    { "schema 2", [] { return signedList (edited ([] (auto& p) { set (p, "schema", 2); })); }, Refusal::BadContent,
+      badSchema },
+    { "schema 2^32 + 1",
+      [] { return signedList (edited ([] (auto& p) { set (p, "schema", (juce::int64) 4294967297); })); },
+      Refusal::BadContent, badSchema },
+    { "no schema", [] { return signedList (edited ([] (auto& p) { remove (p, "schema"); })); }, Refusal::BadContent,
+      badSchema },
+    { "only upper-case hosts",
+      []
+      {
+          return signedList (edited (
+              [] (auto& p) {
+                  set (p, "allowed_hosts", juce::Array<juce::var>{ "DL.kelderwick.example", "Cdn.Kelderwick.example" });
+              }));
+      },
+      Refusal::BadContent, "the update list names no download hosts" },
+    { "no products", [] { return signedList (edited ([] (auto& p) { remove (p, "products"); })); }, Refusal::BadContent,
+      "the update list has no products" },
 
     // A product.
-    {"product without a name", [] { return withProduct ("name", ""); }, Refusal::BadContent,
-     "Tamberlo: no name or version"},
-    {"product with a pre-release version", [] { return withProduct ("version", "1.0.3-beta"); }, Refusal::BadContent,
-     "Tamberlo: no name or version"},
-    {"a bad product refuses the whole list",
-     [] { return signedList (edited ([] (auto& p) { remove (p["products"]["Other"], "version"); })); },
-     Refusal::BadContent, "Other: no name or version"},
-    {"page over http", [] { return withProduct ("page", "http://kelderwick.example/kw-t7"); }, Refusal::BadContent,
-     "Tamberlo: the page is not https"},
-    {"platforms not an object", [] { return withProduct ("platforms", "linux-x86_64"); }, Refusal::BadContent,
-     "Tamberlo: no platforms"},
+    { "product without a name", [] { return withProduct ("name", ""); }, Refusal::BadContent,
+      "Tamberlo: no name or version" },
+    { "product with a pre-release version", [] { return withProduct ("version", "1.0.3-beta"); }, Refusal::BadContent,
+      "Tamberlo: no name or version" },
+    { "a bad product refuses the whole list",
+      [] { return signedList (edited ([] (auto& p) { remove (p["products"]["Other"], "version"); })); },
+      Refusal::BadContent, "Other: no name or version" },
+    { "page over http", [] { return withProduct ("page", "http://kelderwick.example/kw-t7"); }, Refusal::BadContent,
+      "Tamberlo: the page is not https" },
+    { "platforms not an object", [] { return withProduct ("platforms", "linux-x86_64"); }, Refusal::BadContent,
+      "Tamberlo: no platforms" },
 
     // An installer.
-    {"installer on port 8443", [] { return withInstaller ("url", "https://dl.kelderwick.example:8443/T.tar.gz"); },
-     Refusal::BadContent, badHost},
-    {"installer with user information",
-     [] { return withInstaller ("url", "https://me@dl.kelderwick.example/T.tar.gz"); }, Refusal::BadContent, badHost},
-    {"installer on an unlisted host", [] { return withInstaller ("url", "https://kelderwick.example/T.tar.gz"); },
-     Refusal::BadContent, badHost},
-    {"size 0", [] { return withInstaller ("size", 0); }, Refusal::BadContent, badSize},
-    {"size -1", [] { return withInstaller ("size", -1); }, Refusal::BadContent, badSize},
-    {"size 2^32 + 1", [] { return withInstaller ("size", (juce::int64) 4294967297); }, Refusal::BadContent, badSize},
-    {"size 12.5", [] { return withInstaller ("size", 12.5); }, Refusal::BadContent, badSize},
-    {"size as text", [] { return withInstaller ("size", "1000"); }, Refusal::BadContent, badSize},
-    {"no size", [] { return withoutInstaller ("size"); }, Refusal::BadContent, badSize},
-    {"upper-case sha256", [] { return withInstaller ("sha256", juce::String (sha).toUpperCase()); },
-     Refusal::BadContent, noSha},
-    {"short sha256", [] { return withInstaller ("sha256", juce::String (sha).dropLastCharacters (1)); },
-     Refusal::BadContent, noSha},
-    {"min_os not a version", [] { return withInstaller ("min_os", "10.a"); }, Refusal::BadContent,
-     "Tamberlo linux-x86_64: min_os is not a version"},
+    { "installer on port 8443", [] { return withInstaller ("url", "https://dl.kelderwick.example:8443/T.tar.gz"); },
+      Refusal::BadContent, badHost },
+    { "installer with user information",
+      [] { return withInstaller ("url", "https://me@dl.kelderwick.example/T.tar.gz"); }, Refusal::BadContent, badHost },
+    { "installer on an unlisted host", [] { return withInstaller ("url", "https://kelderwick.example/T.tar.gz"); },
+      Refusal::BadContent, badHost },
+    { "size 0", [] { return withInstaller ("size", 0); }, Refusal::BadContent, badSize },
+    { "size -1", [] { return withInstaller ("size", -1); }, Refusal::BadContent, badSize },
+    { "size 2^32 + 1", [] { return withInstaller ("size", (juce::int64) 4294967297); }, Refusal::BadContent, badSize },
+    { "size 12.5", [] { return withInstaller ("size", 12.5); }, Refusal::BadContent, badSize },
+    { "size as text", [] { return withInstaller ("size", "1000"); }, Refusal::BadContent, badSize },
+    { "no size", [] { return withoutInstaller ("size"); }, Refusal::BadContent, badSize },
+    { "upper-case sha256", [] { return withInstaller ("sha256", juce::String (sha).toUpperCase()); },
+      Refusal::BadContent, noSha },
+    { "short sha256", [] { return withInstaller ("sha256", juce::String (sha).dropLastCharacters (1)); },
+      Refusal::BadContent, noSha },
+    { "min_os not a version", [] { return withInstaller ("min_os", "10.a"); }, Refusal::BadContent,
+      "Tamberlo linux-x86_64: min_os is not a version" },
 };
 } // namespace
 

@@ -22,7 +22,7 @@ namespace kelderwick::update::testing
 inline const signing::KeyPair& testKeys()
 {
     static const auto keys = signing::keyPairFromSeed (
-        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+        { 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 });
     return keys;
 }
 
@@ -65,7 +65,7 @@ inline juce::var goodPayload()
 
 inline juce::MemoryBlock bytesOf (const juce::String& text)
 {
-    return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 // The good payload after an edit, as the bytes a maker would sign.
@@ -92,7 +92,8 @@ inline juce::String envelope (const juce::var& format, const juce::var& payload,
     auto* object = new juce::DynamicObject();
     const juce::var result (object);
 
-    for (const auto& [key, value] : {std::pair{"format", format}, {"payload", payload}, {"signature", signature}})
+    for (const auto& [key, value] :
+         { std::pair{ "format", format }, { "payload", payload }, { "signature", signature } })
         if (! value.isVoid())
             object->setProperty (key, value);
 

@@ -19,8 +19,8 @@ Manifest listing()
     release.key = "Tamberlo";
     release.name = "KW-T7 Tube Bus Limiter";
     release.version = v ("1.0.3");
-    release.installers["linux-x86_64"] = {"https://dl.kelderwick.example/T.tar.gz", 100, "", "5.10"};
-    release.installers["mac-universal"] = {"https://dl.kelderwick.example/T.pkg", 200, "", ""};
+    release.installers["linux-x86_64"] = { "https://dl.kelderwick.example/T.tar.gz", 100, "", "5.10" };
+    release.installers["mac-universal"] = { "https://dl.kelderwick.example/T.pkg", 200, "", "" };
 
     Manifest manifest;
     manifest.products[release.key] = release;
@@ -44,18 +44,18 @@ TEST (UpdateVerdict, DecidesByVersionInstallerAndOperatingSystem)
     };
 
     const Case cases[] = {
-        {"product not listed", "Other", "1.0.2", "linux-x86_64", v ("6.1"), Kind::NotListed, false, false},
-        {"same version", "Tamberlo", "1.0.3", "linux-x86_64", v ("6.1"), Kind::UpToDate, true, false},
-        {"same version, no installer here", "Tamberlo", "1.0.3", "win-x64", v ("6.1"), Kind::UpToDate, true, false},
-        {"running build is newer", "Tamberlo", "1.1", "linux-x86_64", v ("6.1"), Kind::UpToDate, true, false},
-        {"newer, no installer here", "Tamberlo", "1.0.2", "win-x64", v ("6.1"), Kind::NoInstaller, true, false},
-        {"newer, system too old", "Tamberlo", "1.0.2", "linux-x86_64", v ("5.9.9"), Kind::NeedsNewerOs, true, true},
-        {"newer, system just new enough", "Tamberlo", "1.0.2", "linux-x86_64", v ("5.10.0"), Kind::UpdateAvailable,
-         true, true},
-        {"newer, system version unknown", "Tamberlo", "1.0.2", "linux-x86_64", std::nullopt, Kind::UpdateAvailable,
-         true, true},
-        {"newer, installer names no minimum", "Tamberlo", "1.0.2", "mac-universal", v ("1"), Kind::UpdateAvailable,
-         true, true},
+        { "product not listed", "Other", "1.0.2", "linux-x86_64", v ("6.1"), Kind::NotListed, false, false },
+        { "same version", "Tamberlo", "1.0.3", "linux-x86_64", v ("6.1"), Kind::UpToDate, true, false },
+        { "same version, no installer here", "Tamberlo", "1.0.3", "win-x64", v ("6.1"), Kind::UpToDate, true, false },
+        { "running build is newer", "Tamberlo", "1.1", "linux-x86_64", v ("6.1"), Kind::UpToDate, true, false },
+        { "newer, no installer here", "Tamberlo", "1.0.2", "win-x64", v ("6.1"), Kind::NoInstaller, true, false },
+        { "newer, system too old", "Tamberlo", "1.0.2", "linux-x86_64", v ("5.9.9"), Kind::NeedsNewerOs, true, true },
+        { "newer, system just new enough", "Tamberlo", "1.0.2", "linux-x86_64", v ("5.10.0"), Kind::UpdateAvailable,
+          true, true },
+        { "newer, system version unknown", "Tamberlo", "1.0.2", "linux-x86_64", std::nullopt, Kind::UpdateAvailable,
+          true, true },
+        { "newer, installer names no minimum", "Tamberlo", "1.0.2", "mac-universal", v ("1"), Kind::UpdateAvailable,
+          true, true },
     };
 
     const auto manifest = listing();

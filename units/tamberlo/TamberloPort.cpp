@@ -38,7 +38,7 @@ TamberloPort::TamberloPort()
 void TamberloPort::resizeBuffers (int size)
 {
     const auto n = (size_t) std::max (1, size);
-    for (auto* buffer : {&leftIn, &rightIn, &leftOut, &rightOut})
+    for (auto* buffer : { &leftIn, &rightIn, &leftOut, &rightOut })
         buffer->assign (n, 0.0);
     gainTrace.assign (n, 1.0);
 }
@@ -140,7 +140,7 @@ void TamberloPort::process (float* left, float* right, int numSamples)
         std::copy (left + start, left + start + n, leftIn.begin());
         std::copy (right + start, right + start + n, rightIn.begin());
 
-        engine->gainTrace = {gainTrace.data(), 0, capacity};
+        engine->gainTrace = { gainTrace.data(), 0, capacity };
         engine->process (leftIn.data(), rightIn.data(), leftOut.data(), rightOut.data(), n, *params, 1.0, 1.0, nullptr,
                          nullptr);
         engine->gainTrace = {};

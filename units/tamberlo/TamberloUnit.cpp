@@ -49,7 +49,7 @@ namespace
         timeConstant.minValue = 0.0f;
         timeConstant.maxValue = 5.0f;
         timeConstant.defaultValue = 0.0f;
-        timeConstant.choices = {"1", "2", "3", "4", "5", "6"};
+        timeConstant.choices = { "1", "2", "3", "4", "5", "6" };
         timeConstant.help = "The six attack and release pairs: 1 lets go fastest; 5 and 6 let go in two stages, "
                             "the second much slower.";
         params.push_back (timeConstant);
@@ -90,12 +90,12 @@ kelderwick::hw::UnitSpec makeUnit()
     unit.product.fullName = "KW-T7 Tube Bus Limiter";
     unit.product.kindName = "Tube Bus Limiter";
     unit.product.presetExtension = ".tamberlopreset";
-    unit.product.badges = {"KW-770"};
+    unit.product.badges = { "KW-770" };
     unit.product.manualUrl = "https://kelderwick.com/kw-t7/manual";
     unit.product.version = "1.0.2";
 
     unit.params = parameters();
-    unit.presets = {Preset{"Init", {}}};
+    unit.presets = { Preset{ "Init", {} } };
     unit.makePort = [] { return std::make_unique<TamberloPort>(); };
     unit.monoRightSilent = true;
     unit.face.layoutJson = textOf ("controls.json");
@@ -109,7 +109,7 @@ kelderwick::hw::UnitSpec makeUnit()
 
     unit.face.image = image;
     unit.face.themeJson = textOf ("theme.json");
-    unit.face.displays = {DisplayKind::readouts, DisplayKind::grHistory, DisplayKind::transfer, DisplayKind::needle};
+    unit.face.displays = { DisplayKind::readouts, DisplayKind::grHistory, DisplayKind::transfer, DisplayKind::needle };
     unit.face.needleSource = "gr";
     unit.face.modeLine = "TIME CONSTANT {timeConstant}";
     unit.face.grRangeDb = 12.0f;
