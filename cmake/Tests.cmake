@@ -31,6 +31,11 @@ target_sources(kwt7_tests PRIVATE
     tests/hw/ShippedFaceTests.cpp
     tests/hw/ReaderFuzzTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+
+# The command-line renderer, run as a program.
+target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
+target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")
+add_dependencies(kwt7_tests kwt7)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
 
 # The signed update list; the key tool's test runs the built tool.

@@ -179,26 +179,26 @@ Theme Theme::fromJson (const juce::String& text)
     return theme;
 }
 
-juce::Colour* Theme::colour (const juce::String& key) noexcept
+juce::Colour* Theme::colour (const juce::String& name) noexcept
 {
-    auto member = find (colourTokens, key);
+    auto member = find (colourTokens, name);
     return member != nullptr ? &(this->*member) : nullptr;
 }
 
-const juce::Colour* Theme::colour (const juce::String& key) const noexcept
+const juce::Colour* Theme::colour (const juce::String& name) const noexcept
 {
-    return const_cast<Theme*> (this)->colour (key);
+    return const_cast<Theme*> (this)->colour (name);
 }
 
-float* Theme::size (const juce::String& key) noexcept
+float* Theme::size (const juce::String& name) noexcept
 {
-    auto member = find (sizeTokens, key);
+    auto member = find (sizeTokens, name);
     return member != nullptr ? &(this->*member) : nullptr;
 }
 
-const float* Theme::size (const juce::String& key) const noexcept
+const float* Theme::size (const juce::String& name) const noexcept
 {
-    return const_cast<Theme*> (this)->size (key);
+    return const_cast<Theme*> (this)->size (name);
 }
 
 void Theme::loadTypefaces (const void* regularData, size_t regularSize, const void* boldData, size_t boldSize)

@@ -13,10 +13,10 @@ struct Theme
     static Theme fromJson (const juce::String& text);
 
     // The token a key names (case-sensitive), or null.
-    juce::Colour* colour (const juce::String& key) noexcept;
-    const juce::Colour* colour (const juce::String& key) const noexcept;
-    float* size (const juce::String& key) noexcept;
-    const float* size (const juce::String& key) const noexcept;
+    juce::Colour* colour (const juce::String& name) noexcept;
+    const juce::Colour* colour (const juce::String& name) const noexcept;
+    float* size (const juce::String& name) noexcept;
+    const float* size (const juce::String& name) const noexcept;
 
     // Fills regularTypeface and boldTypeface from TrueType data; data that does not load leaves
     // that typeface empty, so font() falls back to the platform's sans-serif.

@@ -35,7 +35,9 @@ void expectSound (const hw::FaceLayout& layout)
         EXPECT_LE ((int) control.kind, (int) hw::ControlSpec::Kind::display);
     }
     if (layout.format.isNotEmpty())
+    {
         EXPECT_GE (layout.artScale, 1.0f);
+    }
     for (const auto& error : layout.errors)
         EXPECT_TRUE (error.isNotEmpty());
 }

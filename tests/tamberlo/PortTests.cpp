@@ -69,7 +69,9 @@ TEST (TamberloPort, MapsControlsWithThisUnitsDeviations)
         EXPECT_EQ (p.sidechainFilterOn, c.expectedFilterOn);
         EXPECT_FLOAT_EQ (p.dcShare, c.expectedDcShare);
         if (c.scFilter > 0.0f)
+        {
             EXPECT_NEAR (p.sidechainFilterControl, c.reference ? 0.5 : 0.5 * 0.99197, 1e-7);
+        }
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 TEST (TamberloUnit, DescribesTheLimiter)
 {
     const auto unit = tamberlo::makeUnit();

@@ -69,10 +69,16 @@ TEST (UpdateVerdict, DecidesByVersionInstallerAndOperatingSystem)
         EXPECT_EQ (verdict.installer.has_value(), c.hasInstaller) << c.what;
 
         if (verdict.release)
+
+        {
             EXPECT_EQ (verdict.release->version.toString(), "1.0.3") << c.what;
+        }
 
         if (verdict.installer)
+
+        {
             EXPECT_EQ (verdict.installer->url, manifest.products.at ("Tamberlo").installers.at (c.platform).url)
                 << c.what;
+        }
     }
 }

@@ -1,0 +1,169 @@
+// Runs the built kwt7 program as a user would.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct Run
+{
+    juce::String output;
+    int exitCode = -1;
+};
+
+Run kwt7 (const juce::StringArray& args)
+{
+    juce::StringArray command{ KWT7_CLI };
+    command.addArray (args);
+    juce::ChildProcess process;
+    Run run;
+    if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        run.output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        run.exitCode = (int) process.getExitCode();
+    }
+    return run;
+}
+
+// A mono file: silence with one sample at 0.5 at index `at`, or a 1 kHz sine of that amplitude.
+void writeWav (const juce::File& file, int length, int impulseAt, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (1, length);
+    buffer.clear();
+    for (int i = 0; i < length; ++i)
+        if (impulseAt < 0)
+            buffer.setSample (0, i, amplitude * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / 48000.0));
+    if (impulseAt >= 0)
+        buffer.setSample (0, impulseAt, amplitude);
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
+    stream.release();
+    writer->writeFromAudioSampleBuffer (buffer, 0, length);
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+int loudestIndex (const juce::AudioBuffer<float>& b)
+{
+    int best = 0;
+    for (int i = 1; i < b.getNumSamples(); ++i)
+        if (std::fabs (b.getSample (0, i)) > std::fabs (b.getSample (0, best)))
+            best = i;
+    return best;
+}
+
+struct CliTest : ::testing::Test
+{
+    juce::TemporaryFile folderName;
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = folderName.getFile();
+        folder.createDirectory();
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+};
+} // namespace
+
+TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
+{
+    writeWav (folder.getChildFile ("in.wav"), 4800, 100);
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    const auto in = path ("in.wav"), out = path ("out.wav");
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::String message;
+    };
+    const Case cases[] = {
+        { {}, "You need to give a command; run kwt7 --help to see how to use it." },
+        { { "mix" }, "You gave an unknown command, mix; run kwt7 --help to see the commands." },
+        { { "render", in }, "You need to give an input file and an output file, in that order." },
+        { { "render", in, out, "--foo", "1" },
+          "You gave an unknown option, --foo; run kwt7 --help to see the options." },
+        { { "render", in, out, "--threshold" }, "You gave --threshold without a value." },
+        { { "render", in, out, "--threshold", "12" }, "You gave --threshold 12, but threshold must be from 0 to 10." },
+        { { "render", in, out, "--mix", "5x" }, "You gave --mix 5x, but mix must be from 0 to 100 %." },
+        { { "render", in, out, "--timeConstant", "7" },
+          "You gave --timeConstant 7, but time constant must be one of 1, 2, 3, 4, 5, 6." },
+        { { "render", in, out, "--block", "0" },
+          "You gave --block 0, but the block size must be a whole number from 1 to 65536." },
+        { { "render", path ("missing.wav"), out },
+          "The input file you gave, " + path ("missing.wav") + ", does not exist." },
+        { { "render", path ("text.wav"), out },
+          "You gave an input file, text.wav, that is not a WAV or AIFF file this renderer can read." },
+        { { "render", in, path ("out.mp3") },
+          "You gave an output name, out.mp3, that does not end in .wav, .aif or .aiff." },
+        { { "render", in, path ("nowhere/out.wav") },
+          "You cannot write to the output folder, " + path ("nowhere") + "." },
+        { { "render", in, in }, "You gave the same file as input and output; choose another name for the output." },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = kwt7 (c.args);
+        EXPECT_EQ (run.exitCode, 2) << c.args.joinIntoString (" ");
+        EXPECT_EQ (run.output.trim(), c.message);
+    }
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (CliTest, FailedRunLeavesAnExistingOutputAlone)
+{
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    folder.getChildFile ("out.wav").replaceWithText ("precious");
+    EXPECT_EQ (kwt7 ({ "render", path ("text.wav"), path ("out.wav") }).exitCode, 2);
+    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "precious");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2); // no temporary file left
+}
+
+// The dry path through the limiter lags by 64 samples; the renderer removes that unless asked.
+TEST_F (CliTest, OutputLinesUpWithTheInput)
+{
+    writeWav (folder.getChildFile ("in.wav"), 48000, 1000);
+    ASSERT_EQ (kwt7 ({ "render", path ("in.wav"), path ("aligned.wav"), "--mix", "0" }).exitCode, 0);
+    ASSERT_EQ (kwt7 ({ "render", path ("in.wav"), path ("late.wav"), "--mix", "0", "--keep-latency", "--block", "100" })
+                   .exitCode,
+               0);
+
+    const auto aligned = readWav (folder.getChildFile ("aligned.wav"));
+    const auto late = readWav (folder.getChildFile ("late.wav"));
+    EXPECT_EQ (aligned.getNumSamples(), 48000);
+    EXPECT_EQ (late.getNumSamples(), 48000);
+    EXPECT_EQ (loudestIndex (aligned), 1000);
+    EXPECT_EQ (loudestIndex (late), 1064);
+}
+
+TEST_F (CliTest, SummaryReportsTheSignal)
+{
+    writeWav (folder.getChildFile ("sine.wav"), 96000, -1, 0.5f);
+    const auto bypassed = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--bypass" });
+    ASSERT_EQ (bypassed.exitCode, 0) << bypassed.output;
+    EXPECT_TRUE (bypassed.output.contains ("length      2.000 s (96000 samples)"));
+    EXPECT_TRUE (bypassed.output.contains ("rate        48000 Hz, 1 channel\n"));
+    EXPECT_TRUE (bypassed.output.contains ("peak in     -6.02 dBFS"));
+    EXPECT_TRUE (bypassed.output.contains ("peak out    -6.02 dBFS"));
+    EXPECT_TRUE (bypassed.output.contains ("deepest GR  0.00 dB"));
+
+    const auto limited = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--threshold", "10" });
+    ASSERT_EQ (limited.exitCode, 0);
+    const auto gr = limited.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue();
+    EXPECT_LT (gr, -10.0f);
+}
