@@ -45,5 +45,3 @@ void processStereo (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processStereo)->Arg (44100)->Arg (48000)->Arg (88200)->Arg (96000)->Arg (192000)->Arg (384000)->Arg (176400);
-
-BENCHMARK_MAIN();

@@ -1,3 +1,4 @@
-add_executable(kwt7_bench bench/EngineBench.cpp)
-target_link_libraries(kwt7_bench PRIVATE greylag benchmark::benchmark)
+# Run with ./dev bench; never part of the tests.
+add_executable(kwt7_bench bench/BenchMain.cpp bench/EngineBench.cpp bench/ProcessorBench.cpp)
+target_link_libraries(kwt7_bench PRIVATE KwT7 benchmark::benchmark)
 set_target_properties(kwt7_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

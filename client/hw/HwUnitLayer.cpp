@@ -43,13 +43,26 @@ void UnitLayer::prepare (double sampleRate)
         rightFilter.coefficients = Coefficients::makeFirstOrderHighPass (sampleRate, rightCornerHz);
 
     couplingOn = couplingEntry >= 0 && leftCornerHz > 0.0 && rightCornerHz > 0.0 && sampleRate > 0.0;
+    if (couplingOn)
+    {
+        leftSection = sectionOf (leftFilter);
+        rightSection = sectionOf (rightFilter);
+    }
     reset();
+}
+
+UnitLayer::FirstOrder UnitLayer::sectionOf (const juce::dsp::IIR::Filter<double>& filter) noexcept
+{
+    const double* c = filter.coefficients->getRawCoefficients(); // b0, b1, a1, normalised
+    return { c[0], c[1], c[2], 0.0 };
 }
 
 void UnitLayer::reset() noexcept
 {
     leftFilter.reset();
     rightFilter.reset();
+    leftSection.state = 0.0;
+    rightSection.state = 0.0;
 }
 
 void UnitLayer::process (float* left, float* right, int numSamples) noexcept
@@ -58,17 +71,25 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
         return;
 
     if (left != nullptr)
-        processChannel (left, numSamples, leftFilter, leftGain);
+        processChannel (left, numSamples, leftSection, leftGain);
     if (right != nullptr)
-        processChannel (right, numSamples, rightFilter, rightGain);
+        processChannel (right, numSamples, rightSection, rightGain);
 }
 
-void UnitLayer::processChannel (float* samples, int n, juce::dsp::IIR::Filter<double>& filter, double gain) noexcept
+void UnitLayer::processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept
 {
     if (couplingOn)
     {
+        const double b0 = section.b0, b1 = section.b1, a1 = section.a1;
+        double state = section.state;
         for (int i = 0; i < n; ++i)
-            samples[i] = (float) (filter.processSample ((double) samples[i]) * gain);
+        {
+            const double x = samples[i];
+            const double y = b0 * x + state;
+            state = b1 * x - a1 * y;
+            samples[i] = (float) (y * gain);
+        }
+        section.state = state;
     }
     else
     {

@@ -42,7 +42,16 @@ public:
 
 private:
     int rowFor (bool left) const noexcept { return common ? 0 : (left ? 1 : 2); }
-    void processChannel (float* samples, int n, juce::dsp::IIR::Filter<double>& filter, double gain) noexcept;
+    // A first-order section run with its coefficients and state in registers; the arithmetic is
+    // that of juce::dsp::IIR::Filter for first-order coefficients.
+    struct FirstOrder
+    {
+        double b0 = 1.0, b1 = 0.0, a1 = 0.0;
+        double state = 0.0;
+    };
+
+    static FirstOrder sectionOf (const juce::dsp::IIR::Filter<double>& filter) noexcept;
+    void processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept;
 
     const unit::Table* table;
     std::atomic<bool> reference{ false };
@@ -51,6 +60,7 @@ private:
     double leftGain = 1.0, rightGain = 1.0;
     double leftCornerHz = 0.0, rightCornerHz = 0.0;
     juce::dsp::IIR::Filter<double> leftFilter, rightFilter;
+    FirstOrder leftSection, rightSection;
     bool couplingOn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UnitLayer)

@@ -66,6 +66,21 @@ TEST (UnitLayer, LimiterUnitHasItsStaticGainAndCouplingCorners)
     EXPECT_GT (peakDb (right, 4 * 48000), -3.0);
 }
 
+// The coupling runs JUCE's first-order high-pass arithmetic, sample for sample.
+TEST (UnitLayer, CouplingMatchesJucesFilter)
+{
+    hw::UnitLayer layer (unit::tables::Tamberlo::table);
+    layer.prepare (44100.0);
+    auto left = tone (40.0, 44100.0, 3000), right = left;
+    const auto original = left;
+    layer.process (left.data(), right.data(), 3000);
+
+    juce::dsp::IIR::Filter<double> filter (
+        juce::dsp::IIR::Coefficients<double>::makeFirstOrderHighPass (44100.0, 2.4962));
+    for (size_t i = 0; i < original.size(); ++i)
+        ASSERT_EQ (left[i], (float) (filter.processSample (original[i]) * layer.getLeftGain())) << i;
+}
+
 TEST (UnitLayer, ReferenceModeLeavesTheSignalExactlyAlone)
 {
     hw::UnitLayer layer (unit::tables::Tamberlo::table);
