@@ -52,6 +52,56 @@ void processBlock (benchmark::State& state)
     state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
     state.counters["instanceBytes"] = (double) (heapAfter - heapBefore);
 }
+
+// The same at 48 kHz in blocks of 512, with or without the services' audio-thread work: 64
+// mapped controllers moving in every block and the taps feeding samples to an open display.
+void processBlockWithServices (benchmark::State& state)
+{
+    const bool services = state.range (0) != 0;
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    std::unique_ptr<kelderwick::hw::Processor> plugin (static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
+    plugin->prepareToPlay (rate, block);
+    plugin->getParameters()[1]->setValueNotifyingHost (0.6f);
+
+    auto& store = plugin->getParameterState();
+    juce::ValueTree mappings ("MIDI_MAPPINGS");
+    // All on "mix", sent at its current value, so the sound and its cost stay the same.
+    for (int cc = 0; cc < 64; ++cc)
+        mappings.appendChild (juce::ValueTree ("MAP", { { "cc", cc }, { "ch", 1 + cc % 16 }, { "param", "mix" } }),
+                              nullptr);
+    store.state.appendChild (mappings, nullptr);
+    plugin->getMidiLearn().restoreFromState();
+    kelderwick::hw::UiFeedCollector collector (plugin->getTaps());
+    collector.collect (services, rate);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (0.05 * i + ch));
+        midi.clear();
+        if (services)
+            for (int cc = 0; cc < 64; ++cc)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1 + cc % 16, cc, 127), cc * 8);
+        plugin->processBlock (buffer, midi);
+
+        // The editor's and the learn timer's work happens on the message thread.
+        if (++iteration % 8 == 0)
+        {
+            state.PauseTiming();
+            collector.collect (services, rate);
+            plugin->getMidiLearn().timerCallback();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK (processBlock)->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 64, 512 } });
+BENCHMARK (processBlockWithServices)->Arg (0)->Arg (1);

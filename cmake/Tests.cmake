@@ -16,7 +16,10 @@ gtest_discover_tests(greylag_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(kwt7_tests
     tests/TestMain.cpp
+    tests/hw/MidiLearnTests.cpp
     tests/hw/ProcessorTests.cpp
+    tests/hw/TapsTests.cpp
+    tests/hw/UndoTests.cpp
     tests/hw/UnitLayerTests.cpp
     tests/hw/ValueTextTests.cpp
     tests/tamberlo/PortTests.cpp

@@ -35,6 +35,9 @@ Processor::Processor (UnitSpec unit)
 
     setLatencySamples (port->latencySamples());
     reportedLatency = wantedLatency = getLatencySamples();
+
+    undoHistory.getTag = [this] { return presetTag(); };
+    undoHistory.setTag = [this] (const juce::String& tag) { applyPresetTag (tag); };
 }
 
 Processor::~Processor()
@@ -116,6 +119,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
         dryRing.assign (2 * (size_t) length, 0.0f);
     }
     clearDry();
+    taps.reset();
 }
 
 void Processor::reset()
@@ -125,9 +129,10 @@ void Processor::reset()
     clearDry();
 }
 
-void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    midiLearn.processMidi (midi);
 
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
@@ -140,12 +145,22 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     float* left = buffer.getWritePointer (0);
     float* right = channels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    if (bypassParameter->getValue() >= 0.5f)
-    {
-        delayDry (left, right, n);
-        return;
-    }
+    MeterFrame frame;
+    frame.bypassed = bypassParameter->getValue() >= 0.5f;
+    Taps::measure (left, right, n, frame.inPeak, frame.inMeanSquare);
+    if (taps.wantSamples.load (std::memory_order_relaxed))
+        taps.inStream.pushMid (left, right, n);
 
+    if (frame.bypassed)
+        delayDry (left, right, n);
+    else
+        runPort (left, right, n, frame);
+
+    taps.tapOutput (left, right, n, frame);
+}
+
+void Processor::runPort (float* left, float* right, int n, MeterFrame& frame) noexcept
+{
     keepDry (left, right, n);
     readParameterValues();
     port->apply (values.data());
@@ -172,6 +187,9 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             port->process (left + start, monoScratch.data(), length);
         }
     }
+
+    frame.grDb = port->gainReductionDb();
+    frame.thresholdDb = port->thresholdDb();
 }
 
 void Processor::clearDry() noexcept
@@ -258,6 +276,14 @@ void Processor::setCurrentProgram (int index)
     if (index < 0 || index >= (int) spec.presets.size())
         return;
 
+    // One undo step for the whole change when the user makes it.
+    std::optional<UndoHistory::Suppress> suppress;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        undoHistory.checkpoint();
+        suppress.emplace (undoHistory);
+    }
+
     currentProgram = index;
     userPresetName.clear();
     const auto& preset = spec.presets[(size_t) index];
@@ -276,6 +302,25 @@ void Processor::setCurrentProgram (int index)
     }
 }
 
+juce::String Processor::presetTag() const
+{
+    return userPresetName.isNotEmpty() ? "user:" + userPresetName : "program:" + juce::String (currentProgram);
+}
+
+void Processor::applyPresetTag (const juce::String& tag)
+{
+    if (tag.startsWith ("user:"))
+    {
+        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
+    }
+    else if (tag.startsWith ("program:"))
+    {
+        userPresetName.clear();
+        currentProgram =
+            juce::jlimit (0, getNumPrograms() - 1, tag.fromFirstOccurrenceOf (":", false, false).getIntValue());
+    }
+}
+
 void Processor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = parameters.copyState().createXml())
@@ -286,7 +331,11 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+    {
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        midiLearn.restoreFromState();
+        undoHistory.clear();
+    }
 }
 
 juce::var Processor::getViewProperty (const juce::Identifier& key, const juce::var& fallback) const

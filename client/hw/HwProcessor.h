@@ -1,6 +1,9 @@
 #pragma once
 
+#include "HwMidiLearn.h"
 #include "HwParameterLayout.h"
+#include "HwTaps.h"
+#include "HwUndo.h"
 #include "HwUnitSpec.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +56,14 @@ public:
     std::optional<ParamSpec> paramSpec (const juce::String& id) const;
     int bypassIndex() const;
 
+    UndoHistory& getUndoHistory() noexcept { return undoHistory; }
+    MidiLearn& getMidiLearn() noexcept { return midiLearn; }
+    Taps& getTaps() noexcept { return taps; }
+
+    // "user:" and the user preset's name, or "program:" and the current program's index.
+    juce::String presetTag() const;
+    void applyPresetTag (const juce::String& tag);
+
     juce::var getViewProperty (const juce::Identifier& key, const juce::var& fallback) const;
     void setViewProperty (const juce::Identifier& key, const juce::var& value);
 
@@ -74,6 +85,7 @@ private:
     };
 
     static BusesProperties stereoBuses();
+    void runPort (float* left, float* right, int n, MeterFrame& frame) noexcept;
     void readParameterValues() noexcept;
 
     juce::String userPresetName;
@@ -87,8 +99,11 @@ private:
     std::vector<float> dryRing;
     int dryLength = 0;
     int dryWritePosition = 0;
+    Taps taps;
     double lastSampleRate = 0.0;
     int currentProgram = 0;
+    UndoHistory undoHistory{ *this, 128 };
+    MidiLearn midiLearn{ parameters };
     juce::ValueTree viewTree{ "HW_VIEW" };
     std::atomic<int> wantedLatency{ 0 };
     std::atomic<int> reportedLatency{ 0 };

@@ -1,0 +1,150 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using kwt7::test::LimiterFixture;
+using State = kelderwick::hw::MidiLearn::State;
+
+namespace
+{
+// Arms a parameter, sends one controller and lets the timer finish the learn.
+void learn (LimiterFixture& f, const char* id, int channel, int number)
+{
+    auto& learn = f.processor->getMidiLearn();
+    learn.armFor (id);
+    f.controller (channel, number, 64);
+    f.block();
+    f.tick();
+}
+} // namespace
+
+TEST (MidiLearn, LearnsAControllerOnItsChannelOnly)
+{
+    LimiterFixture f;
+    auto& midiLearn = f.processor->getMidiLearn();
+    learn (f, "mix", 3, 7);
+    EXPECT_EQ (midiLearn.getState(), State::Learned);
+    int cc = 0, ch = 0;
+    ASSERT_TRUE (midiLearn.getMappingFor ("mix", cc, ch));
+    EXPECT_EQ (cc, 7);
+    EXPECT_EQ (ch, 3);
+
+    f.controller (4, 7, 0);
+    f.block();
+    for (int i = 0; i < 30; ++i)
+        f.tick();
+    EXPECT_EQ (f.param ("mix").getValue(), 1.0f);
+
+    f.controller (3, 7, 0);
+    f.block();
+    for (int i = 0; i < 30; ++i)
+        f.tick();
+    EXPECT_EQ (f.param ("mix").getValue(), 0.0f);
+
+    // Saved in the parameter store's state, for the plug-in state.
+    const auto saved = f.processor->getParameterState().state.getChildWithName ("MIDI_MAPPINGS");
+    ASSERT_EQ (saved.getNumChildren(), 1);
+    EXPECT_EQ (saved.getChild (0).getProperty ("param").toString(), "mix");
+}
+
+TEST (MidiLearn, RelearningMovesControllersAndReplacesAParametersOld)
+{
+    LimiterFixture f;
+    auto& midiLearn = f.processor->getMidiLearn();
+    learn (f, "mix", 1, 10);
+    learn (f, "output", 1, 10); // the controller moves to output
+    learn (f, "output", 1, 11); // output's controller is replaced
+    const auto& m = midiLearn.getMappings();
+    ASSERT_EQ (m.size(), 1u);
+    EXPECT_EQ (m[0].param, "output");
+    EXPECT_EQ (m[0].cc, 11);
+}
+
+TEST (MidiLearn, WhileListeningAMappedControllerIsHeardNotApplied)
+{
+    LimiterFixture f;
+    auto& midiLearn = f.processor->getMidiLearn();
+    learn (f, "mix", 1, 10);
+    midiLearn.startLearn();
+    f.controller (1, 10, 0);
+    f.controller (1, 20, 0); // only the first controller counts
+    f.block();
+    f.tick();
+    EXPECT_EQ (midiLearn.getState(), State::Heard);
+    EXPECT_EQ (midiLearn.getLearnedCc(), 10);
+    EXPECT_EQ (f.param ("mix").getValue(), 1.0f);
+}
+
+TEST (MidiLearn, ContinuousParametersGlideAndSteppedOnesJump)
+{
+    LimiterFixture f;
+    learn (f, "threshold", 1, 1);
+    learn (f, "timeConstant", 1, 2);
+
+    f.controller (1, 1, 127);
+    f.controller (1, 2, 127);
+    f.block();
+    f.tick();
+    EXPECT_EQ (f.param ("timeConstant").getValue(), 1.0f);
+    const float first = f.param ("threshold").getValue();
+    EXPECT_NEAR (first, 0.486583f, 1e-5f); // about half the distance per tick
+    for (int i = 0; i < 20; ++i)
+        f.tick();
+    EXPECT_EQ (f.param ("threshold").getValue(), 1.0f);
+}
+
+TEST (MidiLearn, AFloodIsCutAtTheRingWithoutBlocking)
+{
+    LimiterFixture f;
+    learn (f, "timeConstant", 1, 2);
+    for (int i = 0; i < 600; ++i)
+        f.controller (1, 2, i < 511 ? 0 : 127, i % 512);
+    f.block();
+    f.tick();
+    EXPECT_EQ (f.param ("timeConstant").getValue(), 0.0f); // the 127s beyond 511 were dropped
+}
+
+TEST (MidiLearn, RestoreDropsBadEntriesAndClearingWritesAnEmptyList)
+{
+    LimiterFixture f;
+    auto& midiLearn = f.processor->getMidiLearn();
+    auto& state = f.processor->getParameterState().state;
+    juce::ValueTree mappings ("MIDI_MAPPINGS");
+    const auto add = [&] (int cc, int ch, const char* param)
+    {
+        juce::ValueTree m ("MAP");
+        m.setProperty ("cc", cc, nullptr).setProperty ("ch", ch, nullptr).setProperty ("param", param, nullptr);
+        mappings.appendChild (m, nullptr);
+    };
+    add (7, 1, "mix");
+    add (8, 1, "nonsense");
+    add (9, 0, "output");
+    add (9, 17, "output");
+    add (128, 1, "output");
+    add (-1, 1, "output");
+    state.appendChild (mappings, nullptr);
+
+    midiLearn.restoreFromState();
+    ASSERT_EQ (midiLearn.getMappings().size(), 1u);
+    EXPECT_EQ (midiLearn.getMappings()[0].param, "mix");
+
+    midiLearn.clearAllMappings();
+    midiLearn.clearAllMappings();
+    const auto saved = state.getChildWithName ("MIDI_MAPPINGS");
+    EXPECT_TRUE (saved.isValid());
+    EXPECT_EQ (saved.getNumChildren(), 0);
+}
+
+TEST (MidiLearn, ControllerChangesMakeNoUndoSteps)
+{
+    LimiterFixture f;
+    learn (f, "mix", 1, 7);
+    learn (f, "timeConstant", 1, 8);
+    f.controller (1, 7, 10);
+    f.controller (1, 8, 100);
+    f.block();
+    for (int i = 0; i < 30; ++i)
+        f.tick();
+    EXPECT_LT (f.param ("mix").getValue(), 0.1f);
+    EXPECT_TRUE (f.processor->getUndoHistory().stacks.undo.empty());
+}
