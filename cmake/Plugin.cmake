@@ -25,7 +25,10 @@ juce_add_plugin(KwT7
 target_sources(KwT7 PRIVATE
     client/hw/HwParameterLayout.cpp
     client/hw/HwMidiLearn.cpp
+    client/hw/HwPresetFile.cpp
     client/hw/HwProcessor.cpp
+    client/hw/HwProcessorPrograms.cpp
+    client/hw/HwProcessorState.cpp
     client/hw/HwTaps.cpp
     client/hw/HwUndo.cpp
     client/hw/HwUnitLayer.cpp

@@ -16,7 +16,11 @@ gtest_discover_tests(greylag_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(kwt7_tests
     tests/TestMain.cpp
+    tests/hw/CompareTests.cpp
     tests/hw/MidiLearnTests.cpp
+    tests/hw/PresetFileTests.cpp
+    tests/hw/ProgramTests.cpp
+    tests/hw/StateTests.cpp
     tests/hw/ProcessorTests.cpp
     tests/hw/TapsTests.cpp
     tests/hw/UndoTests.cpp

@@ -22,7 +22,7 @@ constexpr int kParams = 5;
 
 struct Fit
 {
-    std::array<double, kParams> u{}; // ln highPassHz, ln highPassQ, ln firstOrderHz, ln shelfHz, shelfDb
+    std::array<double, kParams> u {}; // ln highPassHz, ln highPassQ, ln firstOrderHz, ln shelfHz, shelfDb
 };
 
 KernelDesign toDesign (const TabledKernel& t, const Fit& f)
@@ -44,7 +44,7 @@ double rateDb (const TabledKernel& t)
 std::array<double, kLowPoints> lowResiduals (const TabledKernel& t, const Fit& f)
 {
     const auto ir = impulseResponse (toDesign (t, f));
-    std::array<double, kLowPoints> r{};
+    std::array<double, kLowPoints> r {};
     for (int i = 0; i < kLowPoints; ++i)
         r[(size_t) i] = magnitudeDb (ir, kResponseHz[(size_t) i], t.sampleRate) + rateDb (t) - t.responseDb[(size_t) i];
     return r;
@@ -82,7 +82,7 @@ Fit fitLowEnd (const TabledKernel& t)
         for (int attempt = 0; attempt < 10; ++attempt)
         {
             // Solve (J^T J + lambda diag) delta = -J^T r by Gaussian elimination.
-            double a[kParams][kParams + 1]{};
+            double a[kParams][kParams + 1] {};
             for (int p = 0; p < kParams; ++p)
             {
                 for (int q = 0; q < kParams; ++q)

@@ -14,8 +14,8 @@ using Seed = std::array<unsigned char, 32>;
 
 struct KeyPair
 {
-    Seed seed{}; // the secret: everything else follows from it
-    PublicKey publicKey{};
+    Seed seed {}; // the secret: everything else follows from it
+    PublicKey publicKey {};
 };
 
 KeyPair newKeyPair();

@@ -67,6 +67,7 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
 {
     juce::String text;
     text << "usage: kwt7 render IN OUT [options]\n"
+         << "       kwt7 preset save FILE [parameter options]\n"
          << "\n"
          << "Renders IN (WAV or AIFF, mono or stereo) through the limiter into OUT (.wav: 32-bit float,\n"
          << ".aif or .aiff: 24-bit), lined up with the input.\n"
@@ -74,7 +75,9 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
          << "options, values in the parameter's own units:\n";
     for (const auto& p : params)
         text << "  --" << p.id.paddedRight (' ', 14) << rangeText (p) << "  (" << p.name << ")\n";
-    text << "  --bypass        render with the limiter bypassed\n"
+    text << "  --state FILE    start from a saved plug-in state\n"
+         << "  --preset FILE   load a preset file (after --state; options given here win)\n"
+         << "  --bypass        render with the limiter bypassed\n"
          << "  --block N       host block size, 1 to " << maxBlockSize << " (512)\n"
          << "  --keep-latency  keep the 64-sample processing delay instead of removing it\n";
     return text;
@@ -92,14 +95,16 @@ ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw:
         return c;
     }
 
-    if (args[0] != "render")
-        return failure ("You gave an unknown command, " + args[0] + "; run kwt7 --help to see the commands.");
+    const bool savePreset = args[0] == "preset" && args[1] == "save";
+    if (args[0] != "render" && ! savePreset)
+        return failure ("You gave an unknown command, " + args.joinIntoString (" ", 0, 2) +
+                        "; run kwt7 --help to see the commands.");
 
     ParsedCommand c;
-    c.kind = ParsedCommand::Kind::render;
+    c.kind = savePreset ? ParsedCommand::Kind::savePreset : ParsedCommand::Kind::render;
     juce::StringArray files;
 
-    for (int i = 1; i < args.size(); ++i)
+    for (int i = savePreset ? 2 : 1; i < args.size(); ++i)
     {
         const auto& word = args[i];
         if (! word.startsWith ("--"))
@@ -121,12 +126,20 @@ ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw:
         }
 
         const auto* spec = findParam (params, name);
-        if (spec == nullptr && name != "block")
+        const bool takesFile = ! savePreset && (name == "state" || name == "preset");
+        const bool isRenderOption = ! savePreset && (name == "block" || takesFile);
+        if (spec == nullptr && ! isRenderOption)
             return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
         if (i + 1 >= args.size())
             return failure ("You gave " + word + " without a value.");
 
         const auto text = args[++i];
+        if (takesFile)
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+            (name == "state" ? c.render.state : c.render.preset) = file;
+            continue;
+        }
         if (name == "block")
         {
             const int size = text.getIntValue();
@@ -142,6 +155,14 @@ ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw:
             return failure ("You gave " + word + " " + text + ", but " + spec->name.toLowerCase() + " must be " +
                             rangeText (*spec) + ".");
         c.render.values.emplace_back (spec->id, *value);
+    }
+
+    if (savePreset)
+    {
+        if (files.size() != 1)
+            return failure ("You need to give one preset file to save.");
+        c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+        return c;
     }
 
     if (files.size() != 2)

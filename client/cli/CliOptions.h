@@ -20,6 +20,8 @@ struct RenderOptions
     bool bypass = false;
     int blockSize = 512;
     bool keepLatency = false;
+    juce::File state;  // a saved plug-in state, applied first
+    juce::File preset; // a preset file, applied after the state
 };
 
 struct ParsedCommand
@@ -28,6 +30,7 @@ struct ParsedCommand
     {
         help,
         render,
+        savePreset, // render.output is the preset file; render.values its settings
         error
     };
 

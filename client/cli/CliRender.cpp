@@ -1,5 +1,6 @@
 #include "CliRender.h"
 
+#include <client/hw/HwPresetFile.h>
 #include <client/hw/HwProcessor.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -36,6 +37,38 @@ namespace
         if (auto* parameter = processor.getParameterState().getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
+
+    std::unique_ptr<hw::Processor> makeProcessor()
+    {
+        return std::unique_ptr<hw::Processor> (static_cast<hw::Processor*> (createPluginFilter()));
+    }
+
+    // The state file, then the preset file, then the options given one by one.
+    juce::String applySettings (hw::Processor& processor, const RenderOptions& options)
+    {
+        if (options.state != juce::File())
+        {
+            juce::MemoryBlock blob;
+            if (! options.state.loadFileAsData (blob))
+                return "The state file you gave, " + options.state.getFullPathName() + ", could not be read.";
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            if (xml == nullptr || ! xml->hasTagName (processor.getParameterState().state.getType()))
+                return "You gave a state file, " + options.state.getFileName() + ", that is not a saved " +
+                       processor.getSpec().product.model + " state.";
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+
+        if (options.preset != juce::File())
+        {
+            const auto outcome = hw::PresetFile::load (processor, options.preset);
+            if (! outcome.ok)
+                return outcome.message;
+        }
+
+        for (const auto& [id, value] : options.values)
+            setParameter (processor, id, value);
+        return {};
+    }
 } // namespace
 
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
@@ -70,16 +103,18 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
         return failure ("Your input file's sample rate, " + juce::String (rate) +
                         " Hz, is outside the 8 to 768 kHz this renderer takes.");
 
-    std::unique_ptr<hw::Processor> processor (static_cast<hw::Processor*> (createPluginFilter()));
+    auto processor = makeProcessor();
+    if (const auto problem = applySettings (*processor, options); problem.isNotEmpty())
+        return failure (problem);
+
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     processor->setBusesLayout (layout);
 
-    for (const auto& [id, value] : options.values)
-        setParameter (*processor, id, value);
-    setParameter (*processor, hw::bypassId, options.bypass ? 1.0f : 0.0f);
+    if (options.bypass)
+        setParameter (*processor, hw::bypassId, 1.0f);
 
     const int block = options.blockSize;
     processor->setRateAndBufferSizeDetails (rate, block);
@@ -165,6 +200,16 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     outcome.ok = true;
     outcome.summary = summary;
     return outcome;
+}
+
+juce::String savePreset (const RenderOptions& options, juce::File& written)
+{
+    auto processor = makeProcessor();
+    for (const auto& [id, value] : options.values)
+        setParameter (*processor, id, value);
+    const auto outcome = hw::PresetFile::save (*processor, options.output);
+    written = outcome.file;
+    return outcome.ok ? juce::String() : outcome.message;
 }
 
 } // namespace kelderwick::cli

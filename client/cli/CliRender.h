@@ -30,4 +30,8 @@ struct RenderOutcome
 // leaves no partial file and an existing file untouched. progress gets the share done, 0 to 1.
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress = {});
 
+// Writes a preset file with the given settings (the others at their defaults). Returns an empty
+// text, or a sentence for the user.
+juce::String savePreset (const RenderOptions& options, juce::File& written);
+
 } // namespace kelderwick::cli

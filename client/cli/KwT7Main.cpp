@@ -62,6 +62,19 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::savePreset)
+    {
+        juce::File written;
+        const auto problem = kelderwick::cli::savePreset (command.render, written);
+        if (problem.isNotEmpty())
+        {
+            std::fprintf (stderr, "%s\n", problem.toRawUTF8());
+            return 2;
+        }
+        std::printf ("Saved %s.\n", written.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
     std::function<void (double)> progress;
     if (isatty (STDERR_FILENO))
         progress = ProgressBar();

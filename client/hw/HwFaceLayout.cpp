@@ -13,7 +13,7 @@ using Kind = ControlSpec::Kind;
 
 namespace
 {
-    const juce::String currentFormat{ "kw.hw.controls/1" };
+    const juce::String currentFormat { "kw.hw.controls/1" };
 
     std::optional<Kind> olderKind (const juce::String& word)
     {

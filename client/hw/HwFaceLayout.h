@@ -34,18 +34,18 @@ struct FaceLayout
     {
         juce::String id;
         juce::String kind;
-        juce::String align{ "left" };
+        juce::String align { "left" };
         juce::String valign;
         juce::String text;
         juce::String taglineText;
-        juce::String tagline{ "false" };
+        juce::String tagline { "false" };
         juce::String font;
-        juce::String direction{ "down" };
+        juce::String direction { "down" };
         juce::String textValue;
         bool inkAuto = false;
         float wordmarkFrac = -1.0f, nameFrac = -1.0f, textFrac = -1.0f, descFrac = -1.0f; // -1: not given
         float spacing = -1.0f, opacity = -1.0f;
-        juce::Colour ink{ 0xFFE6E7E8 };
+        juce::Colour ink { 0xFFE6E7E8 };
         juce::Rectangle<float> rect;
     };
 
@@ -81,7 +81,7 @@ struct FaceLayout
     std::vector<Zone> zones;
     std::vector<Badge> badges;
     juce::Point<float> panelMm;
-    juce::String artFile{ "art.png" };
+    juce::String artFile { "art.png" };
     float artWidth = 0.0f, artHeight = 0.0f;
     float artScale = 2.0f; // art pixels per component pixel at the design size
     std::vector<ControlSpec> controls;

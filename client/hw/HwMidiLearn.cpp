@@ -6,11 +6,11 @@ namespace kelderwick::hw
 {
 namespace
 {
-    const juce::Identifier mappingsTag{ "MIDI_MAPPINGS" };
-    const juce::Identifier mapTag{ "MAP" };
-    const juce::Identifier ccAttribute{ "cc" };
-    const juce::Identifier chAttribute{ "ch" };
-    const juce::Identifier paramAttribute{ "param" };
+    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
+    const juce::Identifier mapTag { "MAP" };
+    const juce::Identifier ccAttribute { "cc" };
+    const juce::Identifier chAttribute { "ch" };
+    const juce::Identifier paramAttribute { "param" };
 
     // 1 - e^(-1 / (60 x 0.025)): a 25 ms one-pole approach at the 60 Hz timer rate.
     const float glideStep = std::bit_cast<float> (0x3EF92164u);
@@ -253,10 +253,10 @@ void MidiLearn::saveToState()
     auto& root = parameters.state;
     root.removeChild (root.getChildWithName (mappingsTag), nullptr);
 
-    juce::ValueTree tree{ mappingsTag };
+    juce::ValueTree tree { mappingsTag };
     for (const auto& m : mappings)
     {
-        juce::ValueTree map{ mapTag };
+        juce::ValueTree map { mapTag };
         map.setProperty (ccAttribute, m.cc, nullptr);
         map.setProperty (chAttribute, m.ch, nullptr);
         map.setProperty (paramAttribute, m.param, nullptr);

@@ -87,12 +87,12 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::vector<Mapping> mappings;
-    std::array<std::atomic<juce::RangedAudioParameter*>, 16 * 128> table{};
-    juce::AbstractFifo fifo{ ringSize };
-    std::array<PendingValue, ringSize> pending{};
-    std::atomic<bool> captured{ false };
+    std::array<std::atomic<juce::RangedAudioParameter*>, 16 * 128> table {};
+    juce::AbstractFifo fifo { ringSize };
+    std::array<PendingValue, ringSize> pending {};
+    std::atomic<bool> captured { false };
     int heardCc = -1, heardCh = -1;
-    std::atomic<State> audioState{ State::Idle };
+    std::atomic<State> audioState { State::Idle };
     State state = State::Idle;
     juce::String armedParam;
     juce::String lastLearned;

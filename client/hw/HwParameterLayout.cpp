@@ -44,7 +44,7 @@ namespace
 
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec)
     {
-        const juce::ParameterID id{ spec.id, 1 };
+        const juce::ParameterID id { spec.id, 1 };
 
         if (spec.kind == ParamSpec::choice)
             return std::make_unique<juce::AudioParameterChoice> (id, spec.name, spec.choices, (int) spec.defaultValue);
@@ -79,7 +79,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout makeLayout (const std::vecto
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (const auto& spec : params)
         layout.add (makeParameter (spec));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ bypassId, 1 }, "Bypass", false));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { bypassId, 1 }, "Bypass", false));
     return layout;
 }
 

@@ -32,6 +32,7 @@ Processor::Processor (UnitSpec unit)
         unitParameters.push_back (parameters.getParameter (p.id));
     bypassParameter = parameters.getParameter (bypassId);
     values.assign (spec.params.size(), 0.0f);
+    buildProgramOrder();
 
     setLatencySamples (port->latencySamples());
     reportedLatency = wantedLatency = getLatencySamples();
@@ -256,86 +257,6 @@ void Processor::LatencyWatch::timerCallback()
     const int wanted = processor.wantedLatency.load();
     if (wanted != processor.getLatencySamples())
         processor.reportLatency (wanted);
-}
-
-int Processor::getNumPrograms()
-{
-    return juce::jmax (1, (int) spec.presets.size());
-}
-
-const juce::String Processor::getProgramName (int index)
-{
-    if (index < 0 || index >= (int) spec.presets.size())
-        return {};
-    return spec.presets[(size_t) index].name;
-}
-
-// Every parameter to its default, then the preset's own values; inside gestures, as the user's.
-void Processor::setCurrentProgram (int index)
-{
-    if (index < 0 || index >= (int) spec.presets.size())
-        return;
-
-    // One undo step for the whole change when the user makes it.
-    std::optional<UndoHistory::Suppress> suppress;
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        undoHistory.checkpoint();
-        suppress.emplace (undoHistory);
-    }
-
-    currentProgram = index;
-    userPresetName.clear();
-    const auto& preset = spec.presets[(size_t) index];
-
-    for (size_t i = 0; i < spec.params.size(); ++i)
-    {
-        float value = spec.params[i].defaultValue;
-        for (const auto& [id, presetValue] : preset.values)
-            if (id == spec.params[i].id)
-                value = presetValue;
-
-        auto* parameter = unitParameters[i];
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        parameter->endChangeGesture();
-    }
-}
-
-juce::String Processor::presetTag() const
-{
-    return userPresetName.isNotEmpty() ? "user:" + userPresetName : "program:" + juce::String (currentProgram);
-}
-
-void Processor::applyPresetTag (const juce::String& tag)
-{
-    if (tag.startsWith ("user:"))
-    {
-        userPresetName = tag.fromFirstOccurrenceOf ("user:", false, false);
-    }
-    else if (tag.startsWith ("program:"))
-    {
-        userPresetName.clear();
-        currentProgram =
-            juce::jlimit (0, getNumPrograms() - 1, tag.fromFirstOccurrenceOf (":", false, false).getIntValue());
-    }
-}
-
-void Processor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (const auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void Processor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-    {
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
-        midiLearn.restoreFromState();
-        undoHistory.clear();
-    }
 }
 
 juce::var Processor::getViewProperty (const juce::Identifier& key, const juce::var& fallback) const

@@ -41,6 +41,12 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
 
+    enum class Slot
+    {
+        A = 0,
+        B = 1
+    };
+
     int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
     void setCurrentProgram (int index) override;
@@ -60,9 +66,29 @@ public:
     MidiLearn& getMidiLearn() noexcept { return midiLearn; }
     Taps& getTaps() noexcept { return taps; }
 
+    // Programs and the current preset.
+    void applyPreset (const Preset& preset);
+    void stepPreset (int delta);
+    juce::String presetDisplayName() const;
+    void resetToDefaults();
     // "user:" and the user preset's name, or "program:" and the current program's index.
     juce::String presetTag() const;
     void applyPresetTag (const juce::String& tag);
+    const juce::String& getUserPresetName() const noexcept { return userPresetName; }
+    void setUserPresetName (const juce::String& name) { userPresetName = name; }
+    const std::vector<int>& getProgramOrder() const noexcept { return programOrder; }
+
+    // A/B compare: two complete settings slots, each with its own undo history.
+    void selectCompareSlot (Slot slot);
+    void copyAToB();
+    Snapshot getOtherSlot() const;
+    Slot getActiveSlot() const;
+    juce::ValueTree writeCompare() const;
+    void readCompare (const juce::ValueTree& compare);
+
+    // The parameter part of the state, for preset files, and applying one as a single undo step.
+    std::unique_ptr<juce::XmlElement> userPresetXml();
+    bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
 
     juce::var getViewProperty (const juce::Identifier& key, const juce::var& fallback) const;
     void setViewProperty (const juce::Identifier& key, const juce::var& value);
@@ -87,6 +113,10 @@ private:
     static BusesProperties stereoBuses();
     void runPort (float* left, float* right, int n, MeterFrame& frame) noexcept;
     void readParameterValues() noexcept;
+    void buildProgramOrder();
+    // Sets every unit parameter to value (normalised) inside a gesture where it differs by more
+    // than tolerance.
+    void setParametersTo (const std::vector<float>& normalised, float tolerance);
 
     juce::String userPresetName;
     UnitSpec spec;
@@ -99,15 +129,20 @@ private:
     std::vector<float> dryRing;
     int dryLength = 0;
     int dryWritePosition = 0;
+    std::vector<int> programOrder;
     Taps taps;
     double lastSampleRate = 0.0;
     int currentProgram = 0;
-    UndoHistory undoHistory{ *this, 128 };
-    MidiLearn midiLearn{ parameters };
-    juce::ValueTree viewTree{ "HW_VIEW" };
-    std::atomic<int> wantedLatency{ 0 };
-    std::atomic<int> reportedLatency{ 0 };
-    LatencyWatch latencyWatch{ *this };
+    UndoHistory undoHistory { *this, 128 };
+    MidiLearn midiLearn { parameters };
+    Slot activeSlot = Slot::A;
+    Snapshot otherSlot;
+    UndoHistory::Stacks otherStacks;
+    juce::CriticalSection slotLock;
+    juce::ValueTree viewTree { "HW_VIEW" };
+    std::atomic<int> wantedLatency { 0 };
+    std::atomic<int> reportedLatency { 0 };
+    LatencyWatch latencyWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
 };

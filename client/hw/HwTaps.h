@@ -63,7 +63,7 @@ private:
             samples[(size_t) (scope.startIndex2 + i)] = sample (scope.blockSize1 + i);
     }
 
-    juce::AbstractFifo fifo{ Capacity };
+    juce::AbstractFifo fifo { Capacity };
     std::unique_ptr<float[]> samples;
 };
 
@@ -89,11 +89,11 @@ public:
     void drainFrames (std::vector<MeterFrame>& out);
 
     SampleStream<ringSize> inStream, outStream, sideStream;
-    std::atomic<bool> wantSamples{ false };
-    std::atomic<float> latestGrDb{ 0.0f };
+    std::atomic<bool> wantSamples { false };
+    std::atomic<float> latestGrDb { 0.0f };
 
 private:
-    juce::AbstractFifo frameQueue{ queueSize };
+    juce::AbstractFifo frameQueue { queueSize };
     std::unique_ptr<MeterFrame[]> frameStore;
 };
 

@@ -54,7 +54,7 @@ private:
     void processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept;
 
     const unit::Table* table;
-    std::atomic<bool> reference{ false };
+    std::atomic<bool> reference { false };
     int gainEntry = -1;
     int couplingEntry = -1;
     double leftGain = 1.0, rightGain = 1.0;

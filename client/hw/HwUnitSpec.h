@@ -14,7 +14,7 @@ namespace kelderwick::hw
 {
 
 // Id of the framework's bypass switch, added after the unit's parameters.
-inline const juce::String bypassId{ "bypass" };
+inline const juce::String bypassId { "bypass" };
 
 struct ProductInfo
 {

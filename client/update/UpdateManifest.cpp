@@ -152,7 +152,7 @@ Opened openManifest (const juce::String& text, const PublicKey& publicKey, bool 
         return refuse (Refusal::NotManifest, payloadNotBase64);
 
     const auto signatureBytes = fromBase64 (envelope["signature"].toString());
-    Signature signature{};
+    Signature signature {};
 
     if (! signatureBytes || signatureBytes->getSize() != signature.size())
         return refuse (Refusal::BadSignature, signatureMalformed);

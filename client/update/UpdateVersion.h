@@ -11,7 +11,7 @@ namespace kelderwick::update
 // A release number of one to four numeric parts, compared part by part with missing parts as 0.
 struct Version
 {
-    std::vector<int> parts{ 0 };
+    std::vector<int> parts { 0 };
 
     // Absent unless the text is one to four dot-separated groups of at most six digits, with an
     // optional leading "v" or "V".

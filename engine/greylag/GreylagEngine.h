@@ -14,13 +14,13 @@ namespace greylag
 // The state of one channel.
 struct Channel
 {
-    std::array<float, kBlockSamples> inputBlock{};
-    std::array<float, kBlockSamples> outputBlock{};
-    std::array<float, kBlockSamples> overlapTail{};
+    std::array<float, kBlockSamples> inputBlock {};
+    std::array<float, kBlockSamples> outputBlock {};
+    std::array<float, kBlockSamples> overlapTail {};
     // Frequency-domain delay line: all slots' real parts, then all slots' imaginary parts.
-    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine{};
+    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine {};
     int nextSlot = 0;
-    std::array<double, kBlockSamples> dryDelay{};
+    std::array<double, kBlockSamples> dryDelay {};
     int blockPosition = 0;
     int dryPosition = 0;
     float dcPreviousInput = 0.0f;
@@ -77,7 +77,7 @@ private:
     double rateGain;
     KernelSet kernel;
     float dcCoefficient = 0.99934572f;
-    std::array<Channel, 2> channels{};
+    std::array<Channel, 2> channels {};
 
     Transform128 transform;
     bool sweepForward = true;

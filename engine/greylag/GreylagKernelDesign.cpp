@@ -83,8 +83,8 @@ namespace
         double scale = 1.0;
 
         LowEnd (const KernelDesign& d, double sampleRate) noexcept
-            : sections{ highPass2 (d.highPassHz, d.highPassQ, sampleRate), highPass1 (d.firstOrderHz, sampleRate),
-                        lowShelf1 (d.shelfHz, d.shelfDb, sampleRate) }
+            : sections { highPass2 (d.highPassHz, d.highPassQ, sampleRate), highPass1 (d.firstOrderHz, sampleRate),
+                         lowShelf1 (d.shelfHz, d.shelfDb, sampleRate) }
         {
             double first = 1.0;
             for (auto& s : sections)
@@ -114,7 +114,7 @@ namespace
     // towards the Nyquist frequency.
     struct TopCurve
     {
-        std::array<double, 5> x{}, y{}, m{};
+        std::array<double, 5> x {}, y {}, m {};
         int count = 0;
         double nyquist = 0.0;
         double dipStartHz = 0.0;
@@ -135,7 +135,7 @@ namespace
                 return;
             }
 
-            std::array<double, 5> secant{};
+            std::array<double, 5> secant {};
             for (int i = 0; i + 1 < count; ++i)
                 secant[(size_t) i] = (y[(size_t) i + 1] - y[(size_t) i]) / (x[(size_t) i + 1] - x[(size_t) i]);
 
@@ -366,7 +366,7 @@ std::vector<double> impulseResponse (const KernelSet& kernel)
     std::vector<double> out;
     out.reserve ((size_t) kernel.partitions * kBlockSamples);
 
-    std::array<float, kTransformSize> re{}, im{};
+    std::array<float, kTransformSize> re {}, im {};
     for (int p = 0; p < kernel.partitions; ++p)
     {
         std::copy_n (kernel.re + p * kTransformSize, kTransformSize, re.begin());

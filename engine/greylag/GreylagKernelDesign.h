@@ -21,15 +21,15 @@ struct KernelSet
 // multiply-accumulate vectorises.
 struct KernelSpectra
 {
-    alignas (64) std::array<float, kMaxPartitions * kTransformSize> re{};
-    alignas (64) std::array<float, kMaxPartitions * kTransformSize> im{};
+    alignas (64) std::array<float, kMaxPartitions * kTransformSize> re {};
+    alignas (64) std::array<float, kMaxPartitions * kTransformSize> im {};
     int partitions = 0;
 
     KernelSet set() const noexcept { return { re.data(), im.data(), partitions }; }
 };
 
 // Frequencies of the top-end points of a kernel's response.
-inline constexpr std::array<double, 4> kTopHz{ 5000.0, 10000.0, 16000.0, 20000.0 };
+inline constexpr std::array<double, 4> kTopHz { 5000.0, 10000.0, 16000.0, 20000.0 };
 inline constexpr double kMidHz = 1250.0;
 
 // A kernel as a few numbers from which its impulse response is computed at any rate:
@@ -40,8 +40,8 @@ struct KernelDesign
 {
     double sampleRate = 48000.0;
     int partitions = 0;
-    double rateGainLog = 0.0;      // natural log of the rate gain the engine applies
-    std::array<double, 4> topDb{}; // response at kTopHz in dB, rate gain included
+    double rateGainLog = 0.0;       // natural log of the rate gain the engine applies
+    std::array<double, 4> topDb {}; // response at kTopHz in dB, rate gain included
     double highPassHz = 10.0;
     double highPassQ = 0.7;
     double firstOrderHz = 1.0;
@@ -56,10 +56,10 @@ struct KernelDesignScratch
     static constexpr int kCepstrumSize = 2048;
     static constexpr int kMaxTopTaps = 512;
 
-    std::array<double, kCepstrumSize> re{};
-    std::array<double, kCepstrumSize> im{};
-    std::array<double, kMaxTopTaps> top{};
-    std::array<double, kMaxTopTaps> lowHistory{};
+    std::array<double, kCepstrumSize> re {};
+    std::array<double, kCepstrumSize> im {};
+    std::array<double, kMaxTopTaps> top {};
+    std::array<double, kMaxTopTaps> lowHistory {};
 };
 
 // Number of 64-sample partitions of a kernel about 93 ms long at this rate.

@@ -8,7 +8,7 @@ namespace greylag
 {
 
 // Frequencies of the tabled response points; 1250 Hz (kMidHz) is 0 dB at every rate.
-inline constexpr std::array<double, 8> kResponseHz{ 5.0, 10.0, 20.0, 160.0, 5000.0, 10000.0, 16000.0, 20000.0 };
+inline constexpr std::array<double, 8> kResponseHz { 5.0, 10.0, 20.0, 160.0, 5000.0, 10000.0, 16000.0, 20000.0 };
 
 // One supported rate: its kernel's length, level and response, and the low-end design fitted
 // to that response by tools/KernelDesign.cpp.
@@ -34,8 +34,8 @@ inline constexpr TabledKernel kKernel192000 { 192000.0, 279, kRate192000, {  -5.
 inline constexpr TabledKernel kKernel384000 { 384000.0, 558, kRate384000, {  -3.8,  1.2, 1.7, 0.2, -0.4, -1.3, -2.6, -3.1 }, 4.26493, 0.519981, 1.60674, 43.8018, 2.4944 };
 // clang-format on
 
-inline constexpr std::array<TabledKernel, 6> kTabledKernels{ kKernel44100, kKernel48000,  kKernel88200,
-                                                             kKernel96000, kKernel192000, kKernel384000 };
+inline constexpr std::array<TabledKernel, 6> kTabledKernels { kKernel44100, kKernel48000,  kKernel88200,
+                                                              kKernel96000, kKernel192000, kKernel384000 };
 
 // Rates between these without a tabled kernel get one derived from their neighbours.
 inline constexpr double kMinDerivedRate = 22050.0;

@@ -16,7 +16,7 @@ struct TimeConstant
     bool twoStage;
 };
 
-inline constexpr std::array<TimeConstant, 6> tcTimes{ {
+inline constexpr std::array<TimeConstant, 6> tcTimes { {
     { 0.2f, 300.0f, 0.0f, false },
     { 0.2f, 800.0f, 0.0f, false },
     { 0.4f, 2000.0f, 0.0f, false },

@@ -25,11 +25,11 @@ public:
     struct Twiddles
     {
         // Stage s (half length 2^s) starts at index 2^s - 1.
-        std::array<float, kTransformSize - 1> re{}, im{};
+        std::array<float, kTransformSize - 1> re {}, im {};
     };
 
 private:
-    std::array<unsigned char, kTransformSize> bitReversed{};
+    std::array<unsigned char, kTransformSize> bitReversed {};
     Twiddles forwardTwiddles, inverseTwiddles;
 };
 

@@ -1,6 +1,7 @@
 // Runs the built kwt7 program as a user would.
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,18 @@
 
 namespace
 {
-struct Run
+struct ProgramRun
 {
     juce::String output;
     int exitCode = -1;
 };
 
-Run kwt7 (const juce::StringArray& args)
+ProgramRun kwt7 (const juce::StringArray& args)
 {
-    juce::StringArray command{ KWT7_CLI };
+    juce::StringArray command { KWT7_CLI };
     command.addArray (args);
     juce::ChildProcess process;
-    Run run;
+    ProgramRun run;
     if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
         run.output = process.readAllProcessOutput();
@@ -166,4 +167,41 @@ TEST_F (CliTest, SummaryReportsTheSignal)
     ASSERT_EQ (limited.exitCode, 0);
     const auto gr = limited.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue();
     EXPECT_LT (gr, -10.0f);
+}
+
+// Presets made from the command line, and settings from a preset or a saved state.
+TEST_F (CliTest, PresetAndStateFilesSetTheRender)
+{
+    writeWav (folder.getChildFile ("sine.wav"), 48000, -1, 0.5f);
+    const auto saved = kwt7 ({ "preset", "save", path ("Hard.xml"), "--threshold", "10" });
+    ASSERT_EQ (saved.exitCode, 0) << saved.output;
+    EXPECT_EQ (saved.output.trim(), "Saved " + path ("Hard.tamberlopreset") + ".");
+
+    const auto open = kwt7 ({ "render", path ("sine.wav"), path ("open.wav") });
+    const auto preset =
+        kwt7 ({ "render", path ("sine.wav"), path ("limited.wav"), "--preset", path ("Hard.tamberlopreset") });
+    const auto overridden = kwt7 ({ "render", path ("sine.wav"), path ("back.wav"), "--preset",
+                                    path ("Hard.tamberlopreset"), "--threshold", "0" });
+    ASSERT_EQ (preset.exitCode, 0) << preset.output;
+    const auto peakOut = [] (const ProgramRun& r)
+    { return r.output.fromFirstOccurrenceOf ("peak out", false, false).trim().getFloatValue(); };
+    EXPECT_LT (peakOut (preset), peakOut (open) - 10.0f);
+    EXPECT_FLOAT_EQ (peakOut (overridden), peakOut (open));
+
+    folder.getChildFile ("notes.tamberlopreset").replaceWithText ("<Tamberlo");
+    EXPECT_EQ (
+        kwt7 ({ "render", path ("sine.wav"), path ("x.wav"), "--preset", path ("notes.tamberlopreset") }).output.trim(),
+        "\"notes.tamberlopreset\" is damaged or incomplete, so it was not loaded.");
+    EXPECT_EQ (kwt7 ({ "render", path ("sine.wav"), path ("x.wav"), "--state", path ("sine.wav") }).output.trim(),
+               "You gave a state file, sine.wav, that is not a saved KW-T7 state.");
+
+    // A state saved by the plug-in (here through the host-side API) drives the render too.
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    plugin->getParameters()[1]->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    folder.getChildFile ("session.state").replaceWithData (state.getData(), state.getSize());
+    const auto fromState = kwt7 ({ "render", path ("sine.wav"), path ("s.wav"), "--state", path ("session.state") });
+    ASSERT_EQ (fromState.exitCode, 0) << fromState.output;
+    EXPECT_FLOAT_EQ (peakOut (fromState), peakOut (preset));
 }

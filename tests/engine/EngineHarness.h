@@ -61,7 +61,7 @@ struct Output
 inline Output run (greylag::Engine& engine, const greylag::Params& params, const Signal& left, const Signal& right,
                    int blockSize, const Signal* sidechain = nullptr)
 {
-    Output out{ Signal (left.size()), Signal (right.size()), Signal (left.size()) };
+    Output out { Signal (left.size()), Signal (right.size()), Signal (left.size()) };
     for (size_t start = 0; start < left.size(); start += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, left.size() - start);

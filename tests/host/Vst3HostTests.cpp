@@ -68,9 +68,9 @@ TEST (Vst3Host, ParametersLatencyAndBypass)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
 
-    const juce::StringArray names{ "Input Gain", "Threshold",        "Time Constant", "Mix",
-                                   "Output",     "Sidechain Filter", "DC Threshold",  "Bypass" };
-    const juce::StringArray texts{ "-6.0 dB", "0.0", "1", "100.0 %", "0.0 dB", "OFF", "50 %", "Off" };
+    const juce::StringArray names { "Input Gain", "Threshold",        "Time Constant", "Mix",
+                                    "Output",     "Sidechain Filter", "DC Threshold",  "Bypass" };
+    const juce::StringArray texts { "-6.0 dB", "0.0", "1", "100.0 %", "0.0 dB", "OFF", "50 %", "Off" };
     // Beside its own parameters the wrapper lists one plain, non-automatable parameter per MIDI
     // controller and channel: that is how VST3 delivers controllers to a plug-in's MIDI input.
     juce::Array<juce::AudioProcessorParameter*> params;

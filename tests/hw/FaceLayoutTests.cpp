@@ -20,7 +20,7 @@ juce::String older (const juce::String& controls, int version = 1)
            R"("controls": [)" + controls + "]}";
 }
 
-const juce::StringArray paramIds{ "gain", "bypass" };
+const juce::StringArray paramIds { "gain", "bypass" };
 
 hw::FaceBindings bindings()
 {
@@ -240,7 +240,7 @@ TEST (FaceLayout, KnobScaleNeedsTwoPointsAndComesBackSorted)
         "bounds": [0, 0, 5, 5], "angle_default": 7, "scale": [{"label": "HI", "value": 10, "angle": 90},
         {"value": "5", "angle": 0}, {"value": -10, "angle": -90}, {"label": "LO", "value": 0, "angle": -45}]})"));
     const auto& k = only (unordered);
-    EXPECT_EQ (k.scale, (hw::ControlSpec::Points{ { -10.0f, -90.0f }, { 0.0f, -45.0f }, { 10.0f, 90.0f } }));
+    EXPECT_EQ (k.scale, (hw::ControlSpec::Points { { -10.0f, -90.0f }, { 0.0f, -45.0f }, { 10.0f, 90.0f } }));
     EXPECT_EQ (k.labels, juce::StringArray ("HI", "LO"));
     EXPECT_EQ (k.bounds, juce::Rectangle<float>()); // a knob is placed by centre and radius
     EXPECT_TRUE (k.hasAngleDefault);
@@ -254,7 +254,7 @@ TEST (FaceLayout, MeterMarksSkipPercentsAndReadSignedLabels)
         "pivot": [40, 70], "marks": [{"label": "+3", "angle": 40}, {"label": "50%", "angle": 10}, {"label": " ", "angle": 5},
         {"label": "VU", "angle": 1}, {"label": "-20", "angle": -40}, {"label": "0"}]})"));
     const auto& m = only (layout);
-    EXPECT_EQ (m.marks, (hw::ControlSpec::Points{ { -20.0f, -40.0f }, { 0.0f, 0.0f }, { 3.0f, 40.0f } }));
+    EXPECT_EQ (m.marks, (hw::ControlSpec::Points { { -20.0f, -40.0f }, { 0.0f, 0.0f }, { 3.0f, 40.0f } }));
     EXPECT_EQ (m.kind, Kind::vu);
     EXPECT_EQ (m.source, "gr");
     EXPECT_TRUE (m.param.isEmpty());
@@ -281,7 +281,7 @@ TEST (FaceLayout, SwitchesTakeStatesAnglesAndDefaults)
 
     const auto& lever = *layout.find ("lever");
     EXPECT_EQ (lever.kind, Kind::lever);
-    EXPECT_EQ (lever.angles, (std::vector<float>{ 0.0f, 180.0f }));
+    EXPECT_EQ (lever.angles, (std::vector<float> { 0.0f, 180.0f }));
     EXPECT_EQ (lever.radius, 10.0f); // half the larger side of the bounds
     EXPECT_EQ (lever.bounds, juce::Rectangle<float> (0, 0, 20, 10));
 
@@ -292,7 +292,7 @@ TEST (FaceLayout, SwitchesTakeStatesAnglesAndDefaults)
 
     const auto& six = *layout.find ("six");
     EXPECT_EQ (six.positions, 3);
-    EXPECT_EQ (six.angles, (std::vector<float>{ -30.0f, 0.0f, 30.0f }));
+    EXPECT_EQ (six.angles, (std::vector<float> { -30.0f, 0.0f, 30.0f }));
     EXPECT_EQ (six.defaultPosition, 2);
 
     // A bound button rests at the unit's position whatever the file says.

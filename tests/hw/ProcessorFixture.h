@@ -12,9 +12,9 @@ namespace kwt7::test
 // The limiter's processor, prepared as a host would, with helpers to drive it.
 struct LimiterFixture
 {
-    std::unique_ptr<kelderwick::hw::Processor> processor{ static_cast<kelderwick::hw::Processor*> (
+    std::unique_ptr<kelderwick::hw::Processor> processor { static_cast<kelderwick::hw::Processor*> (
         createPluginFilter()) };
-    juce::AudioBuffer<float> buffer{ 2, 512 };
+    juce::AudioBuffer<float> buffer { 2, 512 };
     juce::MidiBuffer midi;
 
     explicit LimiterFixture (int block = 512)

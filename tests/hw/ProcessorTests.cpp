@@ -75,7 +75,7 @@ UnitSpec recordingUnit (std::shared_ptr<Recording> log, bool monoRightSilent = t
     mode.choices = { "a", "b", "c" };
     mode.defaultValue = 2.0f;
     unit.params = { gain, mode };
-    unit.presets = { Preset{ "Init", {} } };
+    unit.presets = { Preset { "Init", {} } };
     unit.makePort = [log] { return std::make_unique<RecordingPort> (log); };
     unit.monoRightSilent = monoRightSilent;
     return unit;
@@ -100,7 +100,7 @@ TEST (Processor, UnitWithoutPortFactoryCannotBeBuilt)
 {
     auto unit = recordingUnit (std::make_shared<Recording>());
     unit.makePort = nullptr;
-    EXPECT_THROW (Processor{ std::move (unit) }, std::bad_function_call);
+    EXPECT_THROW (Processor { std::move (unit) }, std::bad_function_call);
 }
 
 TEST (Processor, ParametersComeFromTheUnitThenBypass)
@@ -217,7 +217,7 @@ TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
         EXPECT_EQ (guard.allocations(), 0) << bypassed;
         EXPECT_EQ (guard.locks(), 0) << bypassed;
     }
-    EXPECT_EQ (log->lastValues, (std::vector<float>{ 0.75f, 1.0f }));
+    EXPECT_EQ (log->lastValues, (std::vector<float> { 0.75f, 1.0f }));
 }
 
 TEST (Processor, ViewPropertyNotifiesTheHostOnlyWhenItChanges)

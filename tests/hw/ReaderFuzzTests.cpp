@@ -254,7 +254,7 @@ TEST (ReaderFuzz, MutatedFilesNeverBreakEitherReader)
     };
 
     juce::Random random (0x6b77);
-    TreeMutator tree{ random };
+    TreeMutator tree { random };
 
     for (const auto& seed : seeds)
     {

@@ -105,17 +105,17 @@ TEST (ShippedFace, ControlsHaveTheirShippedGeometryAndMotion)
     EXPECT_EQ (gain.angleMin, -150.0f);
     EXPECT_EQ (gain.angleMax, 150.0f);
     knobStrip (gain);
-    EXPECT_EQ (gain.scale, (hw::ControlSpec::Points{ { -84, -150 },
-                                                     { -32, -120 },
-                                                     { -20, -90 },
-                                                     { -16, -60 },
-                                                     { -12, -30 },
-                                                     { -8, 0 },
-                                                     { -4, 30 },
-                                                     { 0, 60 },
-                                                     { 4, 90 },
-                                                     { 8, 120 },
-                                                     { 12, 150 } }));
+    EXPECT_EQ (gain.scale, (hw::ControlSpec::Points { { -84, -150 },
+                                                      { -32, -120 },
+                                                      { -20, -90 },
+                                                      { -16, -60 },
+                                                      { -12, -30 },
+                                                      { -8, 0 },
+                                                      { -4, 30 },
+                                                      { 0, 60 },
+                                                      { 4, 90 },
+                                                      { 8, 120 },
+                                                      { 12, 150 } }));
     EXPECT_EQ (gain.labels, juce::StringArray (juce::CharPointer_UTF8 ("\xe2\x88\x9e"), "0"));
     EXPECT_FALSE (gain.isStatic);
 
@@ -150,7 +150,7 @@ TEST (ShippedFace, ControlsHaveTheirShippedGeometryAndMotion)
     EXPECT_EQ (time.labels, juce::StringArray ("1", "2", "3", "4", "5", "6"));
     EXPECT_EQ (time.positions, 6);
     EXPECT_EQ (time.defaultPosition, 2);
-    EXPECT_EQ (time.angles, (std::vector<float>{ -75.0f, -45.5f, -16.2f, 13.0f, 43.5f, 73.4f }));
+    EXPECT_EQ (time.angles, (std::vector<float> { -75.0f, -45.5f, -16.2f, 13.0f, 43.5f, 73.4f }));
     expectStrip (time.strip, "states/time_constant.png", 6, { 309, 304 }, { 2387, 132 }, { 412, 406 });
 
     const auto& power = *layout.find ("power");
@@ -163,7 +163,7 @@ TEST (ShippedFace, ControlsHaveTheirShippedGeometryAndMotion)
     EXPECT_EQ (power.labels, juce::StringArray ("OFF", "ON"));
     EXPECT_EQ (power.positions, 2);
     EXPECT_EQ (power.defaultPosition, 1);
-    EXPECT_EQ (power.angles, (std::vector<float>{ 0.0f, 180.0f }));
+    EXPECT_EQ (power.angles, (std::vector<float> { 0.0f, 180.0f }));
     expectStrip (power.strip, "states/power.png", 2, { 115, 115 }, { 374, 93 }, { 153, 153 });
 
     const auto& pilot = *layout.find ("pilot");
@@ -188,17 +188,17 @@ TEST (ShippedFace, ControlsHaveTheirShippedGeometryAndMotion)
     EXPECT_FLOAT_EQ (vu.angleMax, 65.64574198968833f);
     EXPECT_TRUE (vu.hasAngleDefault);
     EXPECT_FLOAT_EQ (vu.angleDefault, 20.66f);
-    EXPECT_EQ (vu.marks, (hw::ControlSpec::Points{ { -20, -61.24f },
-                                                   { -10, -43.62f },
-                                                   { -7, -32.38f },
-                                                   { -5, -22.0f },
-                                                   { -3, -8.36f },
-                                                   { -2, 0.01f },
-                                                   { -1, 9.61f },
-                                                   { 0, 20.6f },
-                                                   { 1, 33.09f },
-                                                   { 2, 47.12f },
-                                                   { 3, 62.65f } }));
+    EXPECT_EQ (vu.marks, (hw::ControlSpec::Points { { -20, -61.24f },
+                                                    { -10, -43.62f },
+                                                    { -7, -32.38f },
+                                                    { -5, -22.0f },
+                                                    { -3, -8.36f },
+                                                    { -2, 0.01f },
+                                                    { -1, 9.61f },
+                                                    { 0, 20.6f },
+                                                    { 1, 33.09f },
+                                                    { 2, 47.12f },
+                                                    { 3, 62.65f } }));
     expectStrip (vu.strip, "strips/meter_vu.png", 64, { 298, 206 }, { 623, 140 }, { 397, 274 }, -65.2440331808082f,
                  65.64574198968833f);
 }

@@ -34,9 +34,9 @@ struct CouplingOnly
     unit::Table table;
 
     explicit CouplingOnly (double rightCornerHz)
-        : entry{ "output_coupling", "static.lf", "test",
-                 "coupling",        5,           { { 0, 2.5, 0, 0 }, { 0, 2.5, 0, 0 }, { 0, rightCornerHz, 0, 0 } } },
-          table{ "Test", &entry, 1, false }
+        : entry { "output_coupling", "static.lf", "test",
+                  "coupling",        5,           { { 0, 2.5, 0, 0 }, { 0, 2.5, 0, 0 }, { 0, rightCornerHz, 0, 0 } } },
+          table { "Test", &entry, 1, false }
     {
     }
 };
@@ -95,7 +95,7 @@ TEST (UnitLayer, ReferenceModeLeavesTheSignalExactlyAlone)
 
 TEST (UnitLayer, IdentityCases)
 {
-    const unit::Table empty{ "Empty", nullptr, 0, false };
+    const unit::Table empty { "Empty", nullptr, 0, false };
     const CouplingOnly oneCornerZero (0.0);
 
     struct Case

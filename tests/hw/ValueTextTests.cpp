@@ -97,12 +97,12 @@ TEST (ParameterRange, PlainSkewedAndTaperedRanges)
         float position;
         float value;
     };
-    for (const auto& c : { Case{ 0.0f, 10.0f }, Case{ 0.25f, 7.0f }, Case{ 0.5f, 4.0f }, Case{ 0.6f, 2.0f },
-                           Case{ 0.875f, 1.0f }, Case{ 1.0f, 0.0f }, Case{ -1.0f, 10.0f } })
+    for (const auto& c : { Case { 0.0f, 10.0f }, Case { 0.25f, 7.0f }, Case { 0.5f, 4.0f }, Case { 0.6f, 2.0f },
+                           Case { 0.875f, 1.0f }, Case { 1.0f, 0.0f }, Case { -1.0f, 10.0f } })
         EXPECT_NEAR (range.convertFrom0to1 (c.position), c.value, 1e-5f) << c.position;
 
-    for (const auto& c : { Case{ 0.25f, 7.0f }, Case{ 0.5f, 3.0f }, Case{ 0.5f, 2.0f }, Case{ 0.875f, 1.0f },
-                           Case{ 0.0f, 12.0f }, Case{ 1.0f, -1.0f } })
+    for (const auto& c : { Case { 0.25f, 7.0f }, Case { 0.5f, 3.0f }, Case { 0.5f, 2.0f }, Case { 0.875f, 1.0f },
+                           Case { 0.0f, 12.0f }, Case { 1.0f, -1.0f } })
         EXPECT_NEAR (range.convertTo0to1 (c.value), c.position, 1e-5f) << c.value;
 
     EXPECT_EQ (range.snapToLegalValue (11.0f), 10.0f);

@@ -72,7 +72,7 @@ extern "C"
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         using Lock = int (*) (pthread_mutex_t*);
-        static std::atomic<Lock> real{ nullptr }; // no guard variable: it could itself lock
+        static std::atomic<Lock> real { nullptr }; // no guard variable: it could itself lock
         auto lock = real.load (std::memory_order_relaxed);
         if (lock == nullptr)
         {

@@ -175,7 +175,8 @@ const RefusalCase refusalCases[] = {
       {
           return signedList (edited (
               [] (auto& p) {
-                  set (p, "allowed_hosts", juce::Array<juce::var>{ "DL.kelderwick.example", "Cdn.Kelderwick.example" });
+                  set (p, "allowed_hosts",
+                       juce::Array<juce::var> { "DL.kelderwick.example", "Cdn.Kelderwick.example" });
               }));
       },
       Refusal::BadContent, "the update list names no download hosts" },

@@ -93,7 +93,7 @@ inline juce::String envelope (const juce::var& format, const juce::var& payload,
     const juce::var result (object);
 
     for (const auto& [key, value] :
-         { std::pair{ "format", format }, { "payload", payload }, { "signature", signature } })
+         { std::pair { "format", format }, { "payload", payload }, { "signature", signature } })
         if (! value.isVoid())
             object->setProperty (key, value);
 

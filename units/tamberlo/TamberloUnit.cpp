@@ -95,7 +95,7 @@ kelderwick::hw::UnitSpec makeUnit()
     unit.product.version = "1.0.2";
 
     unit.params = parameters();
-    unit.presets = { Preset{ "Init", {} } };
+    unit.presets = { Preset { "Init", {} } };
     unit.makePort = [] { return std::make_unique<TamberloPort>(); };
     unit.monoRightSilent = true;
     unit.face.layoutJson = textOf ("controls.json");

@@ -18,6 +18,6 @@ const Table::Entry Tamberlo::entries[5] = {
 };
 // clang-format on
 
-const Table Tamberlo::table{ "Tamberlo", Tamberlo::entries, 5, false };
+const Table Tamberlo::table { "Tamberlo", Tamberlo::entries, 5, false };
 
 } // namespace kelderwick::unit::tables
