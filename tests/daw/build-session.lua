@@ -1,0 +1,70 @@
+-- Builds the real-DAW test's session in ardour7-lua: one stereo track with the plug-in on it and a
+-- placeholder take recorded on the Dummy backend (Ardour 7.3's Lua cannot import a file without
+-- its GUI; the driver writes the test signal over the take). Saves two snapshots that differ only
+-- in the Threshold set through the host: "reference" (0) and "limited" (10).
+--   ardour7-lua build-session.lua SESSION_DIR
+-- Prints "take <path>" for each of the take's files.
+
+local dir = arg[1]
+assert(dir, "usage: ardour7-lua build-session.lua SESSION_DIR")
+local pluginName = "KW-T7 Tube Bus Limiter"
+local latency = 64
+
+ARDOUR.config():set_hide_dummy_backend(false)
+assert(create_session(dir, "daw", 48000), "cannot create a session on the Dummy backend")
+
+local track = Session:new_audio_track(2, 2, nil, 1, "Take", ARDOUR.PresentationInfo.max_order,
+                                      ARDOUR.TrackMode.Normal, true):front()
+assert(track and track:n_inputs():n_audio() == 2, "cannot add a stereo audio track")
+
+local proc = ARDOUR.LuaAPI.new_plugin(Session, pluginName, ARDOUR.PluginType.VST3, "")
+assert(not proc:isnil(), "Ardour did not find the VST3 plug-in " .. pluginName)
+assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in on the track")
+assert(proc:signal_latency() == latency,
+       "Ardour sees " .. tostring(proc:signal_latency()) .. " samples of plug-in latency, not " .. latency)
+
+-- Ardour addresses a plug-in's controls by their index among its control inputs.
+local function control(label)
+    local plugin = proc:to_insert():plugin(0)
+    local n = 0
+    for i = 0, plugin:parameter_count() - 1 do
+        if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
+            if plugin:parameter_label(i) == label then
+                return n
+            end
+            n = n + 1
+        end
+    end
+    error("the plug-in has no parameter " .. label)
+end
+
+-- VST3 parameters reach Ardour normalized: 0 and 1 are the Threshold's ends, 0 and 10.
+local threshold = control("Threshold")
+local function setThreshold(value)
+    assert(ARDOUR.LuaAPI.set_processor_param(proc, threshold, value), "cannot set the Threshold")
+    local now = ARDOUR.LuaAPI.get_processor_param(proc, threshold)
+    assert(math.abs(now - value) < 1e-6, "the Threshold reads back as " .. tostring(now))
+end
+
+track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+Session:maybe_enable_record(false)
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+sleep(3.5)
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+sleep(1)
+track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+
+local takes = 0
+for region in track:playlist():region_list():iter() do
+    local audio = region:to_audioregion()
+    for c = 0, audio:n_channels() - 1 do
+        print("take " .. audio:source(c):to_filesource():path())
+        takes = takes + 1
+    end
+end
+assert(takes == 2, "the recorded take has " .. takes .. " files, not 2")
+
+setThreshold(0)
+assert(Session:save_state("reference", false, false, false, false, false) == 0, "cannot save the reference snapshot")
+setThreshold(1)
+assert(Session:save_state("limited", false, false, false, false, false) == 0, "cannot save the limited snapshot")
