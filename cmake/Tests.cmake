@@ -62,3 +62,8 @@ target_compile_definitions(kwt7_host_tests PRIVATE
     KWT7_VST3_BUNDLE="$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 add_dependencies(kwt7_host_tests KwT7_VST3)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
+
+# Probes of the unit's curves, on stand-in units and on the limiter itself.
+target_sources(kwt7_tests PRIVATE
+    tests/hw/ProbeTests.cpp
+    tests/tamberlo/ProbedCurveTests.cpp)
