@@ -63,7 +63,13 @@ target_compile_definitions(kwt7_host_tests PRIVATE
 add_dependencies(kwt7_host_tests KwT7_VST3)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
 
-# Probes of the unit's curves, on stand-in units and on the limiter itself.
+# Probes of the unit's curves, on stand-in units and on the limiter itself, and the renderer's
+# measure command, whose sources are compiled in here as well.
 target_sources(kwt7_tests PRIVATE
     tests/hw/ProbeTests.cpp
-    tests/tamberlo/ProbedCurveTests.cpp)
+    tests/tamberlo/ProbedCurveTests.cpp
+    tests/cli/MeasureCommandTests.cpp
+    client/cli/CliOptions.cpp
+    client/cli/CliMeasure.cpp
+    client/cli/CliPlot.cpp)
+target_link_libraries(kwt7_tests PRIVATE KeldHwBrand)

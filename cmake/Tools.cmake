@@ -6,6 +6,12 @@ add_executable(kwt7
 target_link_libraries(kwt7 PRIVATE KwT7)
 set_target_properties(kwt7 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# Its measure command: the probes' results as tables, CSV and plots in the brand typeface.
+target_sources(kwt7 PRIVATE
+    client/cli/CliMeasure.cpp
+    client/cli/CliPlot.cpp)
+target_link_libraries(kwt7 PRIVATE KeldHwBrand)
+
 # Developer tools.
 add_executable(kwt7_demo_loop tools/DemoLoop.cpp)
 target_link_libraries(kwt7_demo_loop PRIVATE KwT7)
