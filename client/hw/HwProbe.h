@@ -82,17 +82,12 @@ public:
         return true;
     }
 
-    // A measurement is running, or a request waits for one.
-    bool isBusy() const
+    // A measurement is running or a request waits for one: both read at once, so a request
+    // being picked up never looks like idleness.
+    bool isMeasuring() const
     {
         const juce::ScopedLock sl (lock);
-        return busy;
-    }
-
-    bool isPending() const
-    {
-        const juce::ScopedLock sl (lock);
-        return pending;
+        return busy || pending;
     }
 
 protected:

@@ -170,9 +170,8 @@ TEST (Probes, ANewerRequestCancelsTheRunningMeasurement)
 
     probe.request ({ 0.25f }, 48000.0, false);
     ASSERT_TRUE (unit.holding.wait (30000));
-    EXPECT_TRUE (probe.isBusy());
+    EXPECT_TRUE (probe.isMeasuring());
     probe.request ({ 0.75f }, 48000.0, false);
-    EXPECT_TRUE (probe.isPending());
     unit.release.signal();
 
     Curve curve;
@@ -185,8 +184,7 @@ TEST (Probes, ANewerRequestCancelsTheRunningMeasurement)
     EXPECT_EQ (unit.portsMade, 2);
     EXPECT_EQ (unit.portsAlive, 0);
     EXPECT_FALSE (probe.take (curve));
-    EXPECT_FALSE (probe.isBusy());
-    EXPECT_FALSE (probe.isPending());
+    EXPECT_FALSE (probe.isMeasuring());
 }
 
 TEST (Probes, DestroyingAProbeStopsItsMeasurementAtTheNextBlock)
