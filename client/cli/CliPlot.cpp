@@ -141,16 +141,27 @@ juce::Image plotTransfer (const hw::Curve& curve, std::optional<float> threshold
                                      "output level (dBFS RMS)", theme);
         const auto toX = [&] (float db)
         { return plot.getX() + juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f) * plot.getWidth(); };
+        // The output axis grows in 6 dB steps to hold output gain or makeup beyond -60..0 dBFS.
+        float bottom = -60.0f, top = 0.0f;
+        for (const auto& [in, out] : curve)
+        {
+            bottom = juce::jmin (bottom, 6.0f * std::floor (out / 6.0f));
+            top = juce::jmax (top, 6.0f * std::ceil (out / 6.0f));
+        }
         const auto toY = [&] (float db)
-        { return plot.getBottom() - juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f) * plot.getHeight(); };
+        { return plot.getBottom() - juce::jlimit (0.0f, 1.0f, (db - bottom) / (top - bottom)) * plot.getHeight(); };
 
         for (int db = -60; db <= 0; db += 6)
         {
-            const bool major = db % 12 == 0;
-            drawGridLine (g, { toX ((float) db), plot.getY(), toX ((float) db), plot.getBottom() }, major, theme);
-            drawGridLine (g, { plot.getX(), toY ((float) db), plot.getRight(), toY ((float) db) }, major, theme);
+            drawGridLine (g, { toX ((float) db), plot.getY(), toX ((float) db), plot.getBottom() }, db % 12 == 0,
+                          theme);
             drawXLabel (g, juce::String (db), toX ((float) db), plot, theme);
-            drawYLabel (g, juce::String (db), toY ((float) db), plot, theme);
+        }
+        const int yStep = top - bottom > 90.0f ? 12 : 6;
+        for (int db = (int) bottom; db <= (int) top; db += yStep)
+        {
+            drawGridLine (g, { plot.getX(), toY ((float) db), plot.getRight(), toY ((float) db) }, db % 12 == 0, theme);
+            drawYLabel (g, (db > 0 ? "+" : "") + juce::String (db), toY ((float) db), plot, theme);
         }
 
         const float dashes[] = { 8.0f, 6.0f };
@@ -178,7 +189,7 @@ juce::Image plotTransfer (const hw::Curve& curve, std::optional<float> threshold
 
         juce::StringArray notes;
         notes.add (thresholdDb ? "threshold " + decibels (*thresholdDb, 1) + " dBFS (dotted)"
-                               : juce::String ("threshold: no limiting below 0 dBFS"));
+                               : juce::String ("threshold: none (the gain stays within 1 dB)"));
         notes.add ("ratio over the top 6 dB: " + (ratio.isNotEmpty() ? ratio : juce::String ("below 1.1:1")));
         notes.add ("dashed: unity gain");
         drawNotes (g, notes, plot, theme);
