@@ -53,6 +53,10 @@ target_sources(KwT7 PRIVATE
     client/update/UpdateVerdict.cpp
     client/update/UpdateVersion.cpp)
 
+# Probes: the unit's curves measured off-line on private ports.
+target_sources(KwT7 PRIVATE
+    client/hw/HwProbe.cpp)
+
 target_include_directories(KwT7 PUBLIC ${PROJECT_SOURCE_DIR})
 
 # Every JUCE setting in one place.

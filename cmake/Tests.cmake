@@ -85,3 +85,11 @@ add_test(NAME DawArdourExport
         "$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
         $<TARGET_FILE:kwt7_daw_check>)
 set_tests_properties(DawArdourExport PROPERTIES LABELS daw TIMEOUT 900)
+
+# Probes of the unit's curves, on stand-in units and on the limiter itself, and the renderer's
+# measure command, whose sources are compiled in here as well.
+target_sources(kwt7_tests PRIVATE
+    tests/hw/ProbeTests.cpp
+    tests/tamberlo/ProbedCurveTests.cpp
+    tests/cli/MeasureCommandTests.cpp)
+target_link_libraries(kwt7_tests PRIVATE kwt7_cli)

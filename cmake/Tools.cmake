@@ -1,9 +1,14 @@
 # kwt7, the command-line renderer that ships with the plug-in.
-add_executable(kwt7
+# Its commands live in a library the tests link too; measure draws its plots in the brand typeface.
+add_library(kwt7_cli STATIC
+    client/cli/CliMeasure.cpp
     client/cli/CliOptions.cpp
-    client/cli/CliRender.cpp
-    client/cli/KwT7Main.cpp)
-target_link_libraries(kwt7 PRIVATE KwT7)
+    client/cli/CliPlot.cpp
+    client/cli/CliRender.cpp)
+target_link_libraries(kwt7_cli PUBLIC KwT7 KeldHwBrand)
+
+add_executable(kwt7 client/cli/KwT7Main.cpp)
+target_link_libraries(kwt7 PRIVATE kwt7_cli)
 set_target_properties(kwt7 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # Developer tools.

@@ -8,6 +8,8 @@ namespace kelderwick::cli
 namespace
 {
     constexpr int maxBlockSize = 65536;
+    constexpr int minRate = 8000;
+    constexpr int maxRate = 768000;
 
     ParsedCommand failure (const juce::String& sentence)
     {
@@ -61,25 +63,189 @@ namespace
                 return &p;
         return nullptr;
     }
+
+    // Reads the value after a parameter option into values; the error sentence, or empty.
+    juce::String readParameter (const hw::ParamSpec& spec, const juce::String& word, const juce::String& text,
+                                std::vector<std::pair<juce::String, float>>& values)
+    {
+        const auto value = readValue (spec, text);
+        if (! value)
+            return "You gave " + word + " " + text + ", but " + spec.name.toLowerCase() + " must be " +
+                   rangeText (spec) + ".";
+        values.emplace_back (spec.id, *value);
+        return {};
+    }
+
+    // `render IN OUT [options]`, or `preset save FILE [parameter options]`.
+    ParsedCommand parseRender (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params)
+    {
+        const bool savePreset = args[0] == "preset";
+        ParsedCommand c;
+        c.kind = savePreset ? ParsedCommand::Kind::savePreset : ParsedCommand::Kind::render;
+        juce::StringArray files;
+
+        for (int i = savePreset ? 2 : 1; i < args.size(); ++i)
+        {
+            const auto& word = args[i];
+            if (! word.startsWith ("--"))
+            {
+                files.add (word);
+                continue;
+            }
+
+            const auto name = word.substring (2);
+            if (name == "bypass" && ! savePreset)
+            {
+                c.render.bypass = true;
+                continue;
+            }
+            if (name == "keep-latency" && ! savePreset)
+            {
+                c.render.keepLatency = true;
+                continue;
+            }
+
+            const auto* spec = findParam (params, name);
+            const bool takesFile = ! savePreset && (name == "state" || name == "preset");
+            const bool renderOption = ! savePreset && (name == "block" || takesFile);
+            if (spec == nullptr && ! renderOption)
+                return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
+            if (i + 1 >= args.size())
+                return failure ("You gave " + word + " without a value.");
+
+            const auto text = args[++i];
+            if (takesFile)
+            {
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+                (name == "state" ? c.render.state : c.render.preset) = file;
+                continue;
+            }
+            if (name == "block")
+            {
+                const int size = text.getIntValue();
+                if (! text.containsOnly ("0123456789") || text.isEmpty() || size < 1 || size > maxBlockSize)
+                    return failure ("You gave --block " + text +
+                                    ", but the block size must be a whole number from 1 to " +
+                                    juce::String (maxBlockSize) + ".");
+                c.render.blockSize = size;
+                continue;
+            }
+
+            if (const auto error = readParameter (*spec, word, text, c.render.values); error.isNotEmpty())
+                return failure (error);
+        }
+
+        if (savePreset)
+        {
+            if (files.size() != 1)
+                return failure ("You need to give one preset file to save.");
+            c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+            return c;
+        }
+
+        if (files.size() != 2)
+            return failure ("You need to give an input file and an output file, in that order.");
+
+        c.render.input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+        c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
+        return c;
+    }
+
+    ParsedCommand parseMeasure (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params)
+    {
+        ParsedCommand c;
+        c.kind = ParsedCommand::Kind::measure;
+        juce::StringArray kinds;
+
+        for (int i = 1; i < args.size(); ++i)
+        {
+            const auto& word = args[i];
+            if (! word.startsWith ("--"))
+            {
+                kinds.add (word);
+                continue;
+            }
+
+            const auto name = word.substring (2);
+            const auto* spec = findParam (params, name);
+            if (spec == nullptr && name != "rate" && name != "csv" && name != "png")
+                return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
+            if (i + 1 >= args.size())
+                return failure ("You gave " + word + " without a value.");
+
+            const auto text = args[++i];
+            if (name == "rate")
+            {
+                const auto rate = numberIn (text);
+                if (! rate || *rate < minRate || *rate > maxRate)
+                    return failure ("You gave --rate " + text + ", but the sample rate must be a number from " +
+                                    juce::String (minRate) + " to " + juce::String (maxRate) + " Hz.");
+                c.measure.sampleRate = *rate;
+                continue;
+            }
+            if (name == "csv" || name == "png")
+            {
+                const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
+                if (! file.hasFileExtension (name))
+                    return failure ("You gave --" + name + " " + text + ", but that file's name must end in ." + name +
+                                    ".");
+                (name == "csv" ? c.measure.csv : c.measure.png) = file;
+                continue;
+            }
+
+            if (const auto error = readParameter (*spec, word, text, c.measure.values); error.isNotEmpty())
+                return failure (error);
+        }
+
+        if (kinds.isEmpty())
+            return failure ("You need to say what to measure: transfer, response or harmonics.");
+        if (kinds.size() > 1)
+            return failure ("You gave more than one thing to measure (" + kinds.joinIntoString (", ") +
+                            "); give one of transfer, response or harmonics.");
+
+        if (kinds[0] == "transfer")
+            c.measure.kind = MeasureOptions::Kind::transfer;
+        else if (kinds[0] == "response")
+            c.measure.kind = MeasureOptions::Kind::response;
+        else if (kinds[0] == "harmonics")
+            c.measure.kind = MeasureOptions::Kind::harmonics;
+        else
+            return failure ("You asked to measure " + kinds[0] +
+                            ", but kwt7 measures transfer, response or harmonics.");
+        return c;
+    }
 } // namespace
 
 juce::String usage (const std::vector<hw::ParamSpec>& params)
 {
     juce::String text;
     text << "usage: kwt7 render IN OUT [options]\n"
-         << "       kwt7 preset save FILE [parameter options]\n"
+         << "       kwt7 measure transfer|response|harmonics [options]\n"
+         << "       kwt7 preset save FILE [settings]\n"
          << "\n"
-         << "Renders IN (WAV or AIFF, mono or stereo) through the limiter into OUT (.wav: 32-bit float,\n"
-         << ".aif or .aiff: 24-bit), lined up with the input.\n"
+         << "render renders IN (WAV or AIFF, mono or stereo) through the limiter into OUT (.wav: 32-bit\n"
+         << "float, .aif or .aiff: 24-bit), lined up with the input.\n"
          << "\n"
-         << "options, values in the parameter's own units:\n";
+         << "measure measures the limiter off-line and prints the result as a table:\n"
+         << "  transfer   output level against input level of a 1 kHz sine, -60 to 0 dBFS RMS\n"
+         << "  response   the frequency response from 20 Hz to 20 kHz, from an impulse\n"
+         << "  harmonics  the harmonics and THD of a 1 kHz sine at -6 dBFS peak\n"
+         << "\n"
+         << "settings, values in the parameter's own units:\n";
     for (const auto& p : params)
         text << "  --" << p.id.paddedRight (' ', 14) << rangeText (p) << "  (" << p.name << ")\n";
-    text << "  --state FILE    start from a saved plug-in state\n"
-         << "  --preset FILE   load a preset file (after --state; options given here win)\n"
+    text << "\n"
+         << "render options:\n"
+         << "  --state FILE    start from a saved plug-in state\n"
+         << "  --preset FILE   load a preset file (after --state; settings given here win)\n"
          << "  --bypass        render with the limiter bypassed\n"
          << "  --block N       host block size, 1 to " << maxBlockSize << " (512)\n"
-         << "  --keep-latency  keep the 64-sample processing delay instead of removing it\n";
+         << "  --keep-latency  keep the 64-sample processing delay instead of removing it\n"
+         << "\n"
+         << "measure options:\n"
+         << "  --rate HZ       sample rate, " << minRate << " to " << maxRate << " Hz (48000)\n"
+         << "  --csv FILE.csv  also write the numbers as CSV\n"
+         << "  --png FILE.png  also draw them as a labelled plot\n";
     return text;
 }
 
@@ -95,82 +261,13 @@ ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw:
         return c;
     }
 
-    const bool savePreset = args[0] == "preset" && args[1] == "save";
-    if (args[0] != "render" && ! savePreset)
-        return failure ("You gave an unknown command, " + args.joinIntoString (" ", 0, 2) +
-                        "; run kwt7 --help to see the commands.");
-
-    ParsedCommand c;
-    c.kind = savePreset ? ParsedCommand::Kind::savePreset : ParsedCommand::Kind::render;
-    juce::StringArray files;
-
-    for (int i = savePreset ? 2 : 1; i < args.size(); ++i)
-    {
-        const auto& word = args[i];
-        if (! word.startsWith ("--"))
-        {
-            files.add (word);
-            continue;
-        }
-
-        const auto name = word.substring (2);
-        if (name == "bypass")
-        {
-            c.render.bypass = true;
-            continue;
-        }
-        if (name == "keep-latency")
-        {
-            c.render.keepLatency = true;
-            continue;
-        }
-
-        const auto* spec = findParam (params, name);
-        const bool takesFile = ! savePreset && (name == "state" || name == "preset");
-        const bool isRenderOption = ! savePreset && (name == "block" || takesFile);
-        if (spec == nullptr && ! isRenderOption)
-            return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
-        if (i + 1 >= args.size())
-            return failure ("You gave " + word + " without a value.");
-
-        const auto text = args[++i];
-        if (takesFile)
-        {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (text);
-            (name == "state" ? c.render.state : c.render.preset) = file;
-            continue;
-        }
-        if (name == "block")
-        {
-            const int size = text.getIntValue();
-            if (! text.containsOnly ("0123456789") || text.isEmpty() || size < 1 || size > maxBlockSize)
-                return failure ("You gave --block " + text + ", but the block size must be a whole number from 1 to " +
-                                juce::String (maxBlockSize) + ".");
-            c.render.blockSize = size;
-            continue;
-        }
-
-        const auto value = readValue (*spec, text);
-        if (! value)
-            return failure ("You gave " + word + " " + text + ", but " + spec->name.toLowerCase() + " must be " +
-                            rangeText (*spec) + ".");
-        c.render.values.emplace_back (spec->id, *value);
-    }
-
-    if (savePreset)
-    {
-        if (files.size() != 1)
-            return failure ("You need to give one preset file to save.");
-        c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
-        return c;
-    }
-
-    if (files.size() != 2)
-        return failure ("You need to give an input file and an output file, in that order.");
-
-    c.render.input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
-    c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
-    return c;
+    if (args[0] == "render")
+        return parseRender (args, params);
+    if (args[0] == "measure")
+        return parseMeasure (args, params);
+    if (args[0] == "preset" && args[1] == "save")
+        return parseRender (args, params);
+    return failure ("You gave an unknown command, " + args[0] + "; run kwt7 --help to see the commands.");
 }
 
 } // namespace kelderwick::cli

@@ -24,6 +24,24 @@ struct RenderOptions
     juce::File preset; // a preset file, applied after the state
 };
 
+// What `measure` was asked to do; parameter values are in the parameters' own units, and files
+// that were not asked for are the default (empty) file.
+struct MeasureOptions
+{
+    enum class Kind
+    {
+        transfer,
+        response,
+        harmonics
+    };
+
+    Kind kind = Kind::transfer;
+    std::vector<std::pair<juce::String, float>> values;
+    double sampleRate = 48000.0;
+    juce::File csv;
+    juce::File png;
+};
+
 struct ParsedCommand
 {
     enum class Kind
@@ -31,11 +49,13 @@ struct ParsedCommand
         help,
         render,
         savePreset, // render.output is the preset file; render.values its settings
+        measure,
         error
     };
 
     Kind kind = Kind::error;
     RenderOptions render;
+    MeasureOptions measure;
     juce::String error; // a sentence for the user when kind is error
 };
 

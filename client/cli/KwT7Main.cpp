@@ -1,5 +1,6 @@
 // kwt7: the limiter from a terminal.
 
+#include "CliMeasure.h"
 #include "CliRender.h"
 
 #include <units/tamberlo/TamberloUnit.h>
@@ -48,7 +49,8 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    const auto params = tamberlo::makeUnit().params;
+    const auto unit = tamberlo::makeUnit();
+    const auto& params = unit.params;
     const auto command = kelderwick::cli::parseCommand (args, params);
 
     if (command.kind == kelderwick::cli::ParsedCommand::Kind::help)
@@ -72,6 +74,18 @@ int main (int argc, char** argv)
             return 2;
         }
         std::printf ("Saved %s.\n", written.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::measure)
+    {
+        const auto outcome = kelderwick::cli::measure (unit, command.measure);
+        if (! outcome.ok)
+        {
+            std::fprintf (stderr, "%s\n", outcome.error.toRawUTF8());
+            return 2;
+        }
+        std::printf ("%s", outcome.table.toRawUTF8());
         return 0;
     }
 
