@@ -130,6 +130,9 @@ TEST (Vst3Host, StateRoundTrip)
     juce::MemoryBlock state;
     first->getStateInformation (state);
 
+    // The wrapper lists programs only when there is more than one to choose from.
+    EXPECT_LE (first->getNumPrograms(), 1);
+
     auto second = load();
     second->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (parameterNamed (*second, "Threshold")->getValue(), 0.7f, 1e-6f);
