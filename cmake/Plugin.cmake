@@ -93,6 +93,10 @@ target_link_libraries(KwT7
         juce::juce_recommended_warning_flags)
 
 # JUCE's modules are interface libraries linked privately so their sources are built here only;
-# the tools and tests that link KwT7 still need the modules' include paths and settings.
-target_include_directories(KwT7 INTERFACE $<TARGET_PROPERTY:KwT7,INCLUDE_DIRECTORIES>)
-target_compile_definitions(KwT7 INTERFACE $<TARGET_PROPERTY:KwT7,COMPILE_DEFINITIONS>)
+# a tool or test that links KwT7 also needs the modules' include paths and settings. (Not as
+# usage requirements of KwT7: the plug-in format targets link it and set their own.)
+function(kwt7_use_shared_code target scope)
+    target_link_libraries(${target} ${scope} KwT7)
+    target_include_directories(${target} ${scope} $<TARGET_PROPERTY:KwT7,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} ${scope} $<TARGET_PROPERTY:KwT7,COMPILE_DEFINITIONS>)
+endfunction()

@@ -28,7 +28,8 @@ add_executable(kwt7_tests
     tests/hw/ValueTextTests.cpp
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp)
-target_link_libraries(kwt7_tests PRIVATE KwT7 kwt7_test_support GTest::gtest)
+kwt7_use_shared_code(kwt7_tests PRIVATE)
+target_link_libraries(kwt7_tests PRIVATE kwt7_test_support GTest::gtest)
 
 # Theme and face layout readers; their tests read the unit's data and typeface files from the
 # source tree.

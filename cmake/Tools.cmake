@@ -5,7 +5,8 @@ add_library(kwt7_cli STATIC
     client/cli/CliOptions.cpp
     client/cli/CliPlot.cpp
     client/cli/CliRender.cpp)
-target_link_libraries(kwt7_cli PUBLIC KwT7 KeldHwBrand)
+kwt7_use_shared_code(kwt7_cli PUBLIC)
+target_link_libraries(kwt7_cli PUBLIC KeldHwBrand)
 
 add_executable(kwt7 client/cli/KwT7Main.cpp)
 target_link_libraries(kwt7 PRIVATE kwt7_cli)
@@ -13,14 +14,15 @@ set_target_properties(kwt7 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DI
 
 # Developer tools.
 add_executable(kwt7_demo_loop tools/DemoLoop.cpp)
-target_link_libraries(kwt7_demo_loop PRIVATE KwT7)
+kwt7_use_shared_code(kwt7_demo_loop PRIVATE)
 
 add_executable(kwt7_kernel_design tools/KernelDesign.cpp)
 target_link_libraries(kwt7_kernel_design PRIVATE greylag)
 
 # The maker's update list key tool; its signing code is shared with the tests.
 add_library(kwt7_update_signing STATIC tools/UpdateSigning.cpp)
-target_link_libraries(kwt7_update_signing PUBLIC KwT7 PRIVATE PkgConfig::KWT7_SODIUM)
+kwt7_use_shared_code(kwt7_update_signing PUBLIC)
+target_link_libraries(kwt7_update_signing PRIVATE PkgConfig::KWT7_SODIUM)
 
 add_executable(kwt7_update_key tools/UpdateKey.cpp)
 target_link_libraries(kwt7_update_key PRIVATE kwt7_update_signing)
