@@ -15,20 +15,36 @@ void Taps::measure (const float* left, const float* right, int n, float& peak, f
     if (n <= 0)
         return;
 
-    double sum = 0.0;
-    float largest = 0.0f;
+    // Eight running lanes, so the loop vectorises without reordering any single lane's sum.
+    constexpr int lanes = 8;
+    float largest[lanes] = {};
+    double sum[lanes] = {};
     for (const float* channel : { left, right })
     {
         if (channel == nullptr)
             continue;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+            for (int k = 0; k < lanes; ++k)
+            {
+                const float v = channel[i + k];
+                largest[k] = std::max (largest[k], std::abs (v));
+                sum[k] += (double) v * v;
+            }
+        for (; i < n; ++i)
         {
-            largest = std::max (largest, std::abs (channel[i]));
-            sum += (double) channel[i] * channel[i];
+            largest[0] = std::max (largest[0], std::abs (channel[i]));
+            sum[0] += (double) channel[i] * channel[i];
         }
     }
-    peak = largest;
-    meanSquare = (float) (sum / (double) (right != nullptr ? 2 * n : n));
+
+    double total = 0.0;
+    for (int k = 0; k < lanes; ++k)
+    {
+        peak = std::max (peak, largest[k]);
+        total += sum[k];
+    }
+    meanSquare = (float) (total / (double) (right != nullptr ? 2 * n : n));
 }
 
 void Taps::tapOutput (const float* left, const float* right, int n, MeterFrame& frame) noexcept

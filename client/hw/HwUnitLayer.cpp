@@ -70,10 +70,33 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
     if (isReference())
         return;
 
+    if (left != nullptr && right != nullptr && couplingOn)
+    {
+        processPair (left, right, numSamples);
+        return;
+    }
     if (left != nullptr)
         processChannel (left, numSamples, leftSection, leftGain);
     if (right != nullptr)
         processChannel (right, numSamples, rightSection, rightGain);
+}
+
+// Both channels in one loop: their recursions are independent and overlap in the CPU.
+void UnitLayer::processPair (float* left, float* right, int n) noexcept
+{
+    auto l = leftSection, r = rightSection;
+    for (int i = 0; i < n; ++i)
+    {
+        const double xl = left[i], xr = right[i];
+        const double yl = l.b0 * xl + l.state;
+        const double yr = r.b0 * xr + r.state;
+        l.state = l.b1 * xl - l.a1 * yl;
+        r.state = r.b1 * xr - r.a1 * yr;
+        left[i] = (float) (yl * leftGain);
+        right[i] = (float) (yr * rightGain);
+    }
+    leftSection.state = l.state;
+    rightSection.state = r.state;
 }
 
 void UnitLayer::processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept

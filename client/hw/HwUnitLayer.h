@@ -52,6 +52,7 @@ private:
 
     static FirstOrder sectionOf (const juce::dsp::IIR::Filter<double>& filter) noexcept;
     void processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept;
+    void processPair (float* left, float* right, int n) noexcept;
 
     const unit::Table* table;
     std::atomic<bool> reference { false };
