@@ -2,8 +2,11 @@
 
 #include "TamberloUnitTable.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tamberlo
@@ -26,6 +29,15 @@ namespace
     constexpr int thresholdEntry = 0;
     constexpr int dcThresholdEntry = 1;
     constexpr int sidechainEntry = 2;
+
+    // One NaN or infinite sample would poison the engine's envelopes and filter memories until
+    // the next reset, so such samples enter as silence. A select, not a branch: the loop stays
+    // vectorised and costs the same on any material.
+    void toEngine (const float* in, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = std::abs (in[i]) <= std::numeric_limits<float>::max() ? (double) in[i] : 0.0;
+    }
 } // namespace
 
 TamberloPort::TamberloPort()
@@ -133,12 +145,16 @@ void TamberloPort::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || gainTrace.empty())
         return;
 
+    // The probes and offline renders call the port directly; decaying envelopes and filter
+    // memories must not slow any of them down with denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     const int capacity = (int) gainTrace.size();
     for (int start = 0; start < numSamples; start += capacity)
     {
         const int n = std::min (capacity, numSamples - start);
-        std::copy (left + start, left + start + n, leftIn.begin());
-        std::copy (right + start, right + start + n, rightIn.begin());
+        toEngine (left + start, leftIn.data(), n);
+        toEngine (right + start, rightIn.data(), n);
 
         engine->gainTrace = { gainTrace.data(), 0, capacity };
         engine->process (leftIn.data(), rightIn.data(), leftOut.data(), rightOut.data(), n, *params, 1.0, 1.0, nullptr,
