@@ -5,8 +5,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <numbers>
 
 namespace tamberlo
@@ -31,12 +32,17 @@ namespace
     constexpr int sidechainEntry = 2;
 
     // One NaN or infinite sample would poison the engine's envelopes and filter memories until
-    // the next reset, so such samples enter as silence. A select, not a branch: the loop stays
-    // vectorised and costs the same on any material.
+    // the next reset, so such samples enter as silence. Tested on the exponent bits and masked,
+    // not branched on: the loop stays vectorised and costs the same on any material.
     void toEngine (const float* in, double* out, int n) noexcept
     {
+        constexpr std::uint32_t exponent = 0x7f800000u;
         for (int i = 0; i < n; ++i)
-            out[i] = std::abs (in[i]) <= std::numeric_limits<float>::max() ? (double) in[i] : 0.0;
+        {
+            const auto bits = std::bit_cast<std::uint32_t> (in[i]);
+            const std::uint32_t keep = (bits & exponent) != exponent ? ~0u : 0u;
+            out[i] = (double) std::bit_cast<float> (bits & keep);
+        }
     }
 } // namespace
 
