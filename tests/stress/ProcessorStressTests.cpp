@@ -48,6 +48,34 @@ struct RunResult
     float worstOverBound = 0.0f; // the largest sample as a share of its block's bound
 };
 
+// The loudest setting of the output control since it was last asked, whichever thread made it:
+// the message thread's state restores and program changes move it while a block runs.
+struct LoudestOutput : juce::AudioProcessorParameter::Listener
+{
+    explicit LoudestOutput (juce::RangedAudioParameter& p) : output (p) { output.addListener (this); }
+    ~LoudestOutput() override { output.removeListener (this); }
+
+    void parameterValueChanged (int, float value) override
+    {
+        const float db = output.convertFrom0to1 (value);
+        for (float seen = loudestDb.load(); db > seen && ! loudestDb.compare_exchange_weak (seen, db);)
+        {
+        }
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    // The loudest since the last call; then starts again from the present setting.
+    float take()
+    {
+        const float loudest = loudestDb.exchange (-100.0f);
+        parameterValueChanged (0, output.getValue());
+        return loudest;
+    }
+
+    juce::RangedAudioParameter& output;
+    std::atomic<float> loudestDb{ 0.0f };
+};
+
 // Input within 0 dBFS of one of several kinds, denormal noise among them.
 void fillInput (juce::AudioBuffer<float>& buffer, int n, juce::Random& random)
 {
@@ -162,8 +190,9 @@ RunResult runAudio (Processor& processor, int prepared, int seed, const std::ato
     juce::MidiBuffer midi;
     midi.ensureSize (64 * 1024);
     const auto& parameters = processor.getParameters();
-    auto& output = *processor.getParameterState().getParameter ("output");
-    float outputDb = 0.0f;
+    LoudestOutput output (*processor.getParameterState().getParameter ("output"));
+    output.take();
+    float previousDb = 20.0f; // unknown before the first block
 
     for (; result.blocks < blocksPerRun && ! stop.load(); ++result.blocks)
     {
@@ -172,12 +201,6 @@ RunResult runAudio (Processor& processor, int prepared, int seed, const std::ato
             parameter->setValueNotifyingHost (parameter == processor.getBypassParameter()
                                                   ? (random.nextInt (4) == 0 ? 1.0f : 0.0f)
                                                   : random.nextFloat());
-        // +12 dBFS, raised by the output control's own gain above 0 dB, the previous block's while
-        // the DC blocker still carries it.
-        const float previousDb = outputDb;
-        outputDb = output.convertFrom0to1 (output.getValue());
-        const float bound = juce::Decibels::decibelsToGain (12.0f + juce::jmax (0.0f, outputDb, previousDb));
-
         fillInput (buffer, n, random);
         fillMidi (midi, n, random);
 
@@ -188,6 +211,12 @@ RunResult runAudio (Processor& processor, int prepared, int seed, const std::ato
             result.allocations += guard.allocations();
             result.locks += guard.locks();
         }
+
+        // +12 dBFS, raised by the output control's gain above 0 dB over this block and the one
+        // before, whose level the DC blocker still carries.
+        const float outputDb = output.take();
+        const float bound = juce::Decibels::decibelsToGain (12.0f + juce::jmax (0.0f, outputDb, previousDb));
+        previousDb = outputDb;
 
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
