@@ -305,6 +305,7 @@ void stressLayout (const juce::AudioChannelSet& layout)
     int seed = 1;
     for (const auto& [rate, maxBlock] : preparations)
     {
+        const int prepared = maxBlock; // clang 14 lambdas cannot capture structured bindings
         SCOPED_TRACE (juce::String (rate) + " Hz, blocks up to " + juce::String (maxBlock));
         processor->prepareToPlay (rate, maxBlock);
 
@@ -313,7 +314,7 @@ void stressLayout (const juce::AudioChannelSet& layout)
         std::thread audio (
             [&, runSeed = seed++]
             {
-                result = runAudio (*processor, maxBlock, runSeed, stop);
+                result = runAudio (*processor, prepared, runSeed, stop);
                 finished = true;
             });
 
