@@ -56,6 +56,11 @@ target_link_libraries(kwt7_tests PRIVATE kwt7_update_signing)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_UPDATE_KEY_TOOL="$<TARGET_FILE:kwt7_update_key>")
 add_dependencies(kwt7_tests kwt7_update_key)
 
+# The processor driven as hosts drive it, audio on a thread of its own; non-finite input.
+target_sources(kwt7_tests PRIVATE
+    tests/stress/ProcessorStressTests.cpp
+    tests/stress/NonFiniteInputTests.cpp)
+
 # A VST3 host of its own (JUCE's hosting, compiled separately), loading the built bundle.
 add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
 target_link_libraries(kwt7_host_tests PRIVATE

@@ -122,7 +122,8 @@ namespace
             }
             if (name == "block")
             {
-                const int size = text.getIntValue();
+                // Six digits at most: a longer text would overflow getIntValue and could wrap into range.
+                const int size = text.trimCharactersAtStart ("0").length() <= 6 ? text.getIntValue() : 0;
                 if (! text.containsOnly ("0123456789") || text.isEmpty() || size < 1 || size > maxBlockSize)
                     return failure ("You gave --block " + text +
                                     ", but the block size must be a whole number from 1 to " +

@@ -38,6 +38,11 @@ void MidiLearn::processMidi (const juce::MidiBuffer& midi) noexcept
         if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0xb0)
             continue;
 
+        // A data byte with its top bit set is not MIDI: the message came in damaged, and its
+        // number or value would fall outside 0..127.
+        if (((event.data[1] | event.data[2]) & 0x80) != 0)
+            continue;
+
         const int number = event.data[1];
         const int channel = (event.data[0] & 0x0f) + 1;
 

@@ -2,6 +2,8 @@
 
 #include "UpdateUrl.h"
 
+#include <client/hw/HwJson.h>
+
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -26,9 +28,13 @@ namespace
     // 4 GiB: larger than any installer we would ship, small enough to catch a garbled number.
     constexpr juce::int64 maxInstallerBytes = juce::int64 (1) << 32;
 
+    // JUCE's reader also overflows on integers longer than 18 digits (2^64 + 1 would read as 1)
+    // and on long exponents; the guarded reader refuses those texts too.
     juce::var parseJson (const juce::String& text)
     {
-        return core_detail::nestsWithin (text, maxJsonDepth) ? juce::JSON::parse (text) : juce::var();
+        juce::var result;
+        return core_detail::nestsWithin (text, maxJsonDepth) && hw::parseJson (text, result).wasOk() ? result
+                                                                                                     : juce::var();
     }
 
     std::optional<juce::MemoryBlock> fromBase64 (const juce::String& text)

@@ -52,9 +52,17 @@ namespace
     // The tube stage of a run of samples: a soft saturator and the harmonic polynomial in
     // Horner form, single precision throughout. Samples are independent, so the polynomial
     // runs vectorised (lane by lane the arithmetic is the scalar one).
+    //
+    // Each sample leaves divided by the input gain it was driven with, so that the wet path
+    // keeps its level at small amplitudes. Dividing here rather than after the long filter
+    // matters when the gain moves: the filter's output still holds samples driven at the old
+    // gain, and dividing those by a new, much smaller gain would burst by the ratio of the two.
+    // The constant term, the stage's resting offset, is left undivided: the DC blocker removes
+    // it, but divided by a low drive it would start every reset or gain move with a thump.
     __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
     tubeStage (const double* __restrict in, float* __restrict out, int n, double inputGain) noexcept
     {
+        const auto normalise = (float) (1.0 / inputGain);
         for (int i = 0; i < n; ++i)
             out[i] = (float) (inputGain * in[i] * kInScale);
 
@@ -74,8 +82,7 @@ namespace
             h = h * t - kH7;
             h = h * t + kH8;
             h = h * t + kH9;
-            h = h * t + kH10;
-            out[i] = h;
+            out[i] = h * t * normalise + kH10;
         }
     }
 } // namespace
@@ -198,12 +205,13 @@ namespace
                                                                 double& g) noexcept
     {
         const Params& p = k.params;
-        const double y2 = y * k.rateGain;
+        const double y2 = y * k.rateGain; // already divided by the input gain
 
         g = fixedGain;
         if (p.active)
         {
-            double d0 = sidechain != nullptr ? *sidechain : y2;
+            // The detector hears the stage at the level it is driven.
+            double d0 = sidechain != nullptr ? *sidechain : y2 * p.inputGain;
 
             if (p.sidechainFilterOn)
             {
@@ -243,7 +251,7 @@ namespace
         if (! p.on)
             return x;
 
-        const double wet = k.wetScale * g * (y2 / p.inputGain);
+        const double wet = k.wetScale * g * y2;
         const float m = (float) (p.mix * wet + (1.0 - p.mix) * dry);
         const float out = m - s.dcIn + k.r * s.dcOut;
         s.dcIn = m;

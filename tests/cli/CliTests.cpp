@@ -106,6 +106,8 @@ TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
           "You gave --timeConstant 7, but time constant must be one of 1, 2, 3, 4, 5, 6." },
         { { "render", in, out, "--block", "0" },
           "You gave --block 0, but the block size must be a whole number from 1 to 65536." },
+        { { "render", in, out, "--block", "4294967297" },
+          "You gave --block 4294967297, but the block size must be a whole number from 1 to 65536." },
         { { "render", path ("missing.wav"), out },
           "The input file you gave, " + path ("missing.wav") + ", does not exist." },
         { { "render", path ("text.wav"), out },

@@ -210,3 +210,31 @@ TEST (Engine, ProcessAndPrepareNeitherAllocateNorLock)
     EXPECT_EQ (guard.allocations(), 0);
     EXPECT_EQ (guard.locks(), 0);
 }
+
+// Moving the input gain changes the drive, not the level: the long filter still holds samples
+// driven at the old gain when the new one arrives, and they must not come out scaled by the
+// ratio of the two gains.
+TEST (Engine, InputGainJumpsDoNotBurst)
+{
+    constexpr double rate = 48000.0;
+    constexpr struct
+    {
+        double from, to;
+    } jumps[] = { { 78.0 / 96.0, 0.0 }, { 1.0, 0.0 }, { 0.5, 0.1 }, { 0.0, 1.0 } };
+
+    const auto tone = sine (1000.0, 0.5, rate, (int) rate / 2);
+    for (const auto& jump : jumps)
+    {
+        SCOPED_TRACE (::testing::Message() << "input gain " << jump.from << " to " << jump.to);
+        auto engine = preparedEngine (rate);
+        const auto before = run (*engine, activeParams (rate, jump.from), tone, tone, 512);
+        const auto after = run (*engine, activeParams (rate, jump.to), tone, tone, 512);
+
+        auto settled = preparedEngine (rate);
+        run (*settled, activeParams (rate, jump.to), tone, tone, 512);
+        const auto steady = run (*settled, activeParams (rate, jump.to), tone, tone, 512);
+
+        const double level = std::max (peak (before.left, tone.size() / 2), peak (steady.left, tone.size() / 2));
+        EXPECT_LT (peak (after.left), 2.0 * level); // within 6 dB
+    }
+}

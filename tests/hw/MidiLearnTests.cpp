@@ -148,3 +148,37 @@ TEST (MidiLearn, ControllerChangesMakeNoUndoSteps)
     EXPECT_LT (f.param ("mix").getValue(), 0.1f);
     EXPECT_TRUE (f.processor->getUndoHistory().stacks.undo.empty());
 }
+
+// Bytes with the top bit set in a controller's number or value come from a damaged stream: they
+// neither drive a parameter nor become a learned controller.
+TEST (MidiLearn, DamagedControllerMessagesAreIgnored)
+{
+    LimiterFixture f;
+    auto& midiLearn = f.processor->getMidiLearn();
+    learn (f, "mix", 1, 7);
+
+    const auto send = [&] (std::initializer_list<juce::uint8> bytes)
+    {
+        f.midi.addEvent (std::data (bytes), (int) bytes.size(), 0);
+        f.block();
+        for (int i = 0; i < 30; ++i)
+            f.tick();
+    };
+
+    send ({ 0xb0, 7, 0 });
+    ASSERT_EQ (f.param ("mix").getValue(), 0.0f);
+    send ({ 0xb0, 7, 0xff });
+    send ({ 0xb0, 0x87, 0x7f });
+    EXPECT_EQ (f.param ("mix").getValue(), 0.0f);
+
+    midiLearn.armFor ("output");
+    send ({ 0xb0, 0xc5, 10 });
+    EXPECT_EQ (midiLearn.getState(), State::Listening);
+    send ({ 0xb0, 5, 0x90 });
+    EXPECT_EQ (midiLearn.getState(), State::Listening);
+    send ({ 0xb1, 5, 10 });
+    int cc = 0, ch = 0;
+    ASSERT_TRUE (midiLearn.getMappingFor ("output", cc, ch));
+    EXPECT_EQ (cc, 5);
+    EXPECT_EQ (ch, 2);
+}

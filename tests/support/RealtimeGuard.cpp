@@ -7,12 +7,28 @@
 #include <cerrno>
 #include <cstddef>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KWT7_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KWT7_SANITIZER_ALLOCATOR 1
+#endif
+
+#if KWT7_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
+
 // The test programs replace the C allocator's entry points (operator new comes through them
 // too) and the mutex lock, counting calls made by a thread that is being watched.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
 extern "C" void* __libc_realloc (void*, std::size_t);
 extern "C" void* __libc_memalign (std::size_t, std::size_t);
+
+// A sanitizer's own lock wrapper: calling past it would hide every lock from ThreadSanitizer.
+extern "C" int __interceptor_pthread_mutex_lock (pthread_mutex_t*) __attribute__ ((weak));
 
 namespace
 {
@@ -25,10 +41,23 @@ void countAllocation() noexcept
     if (watching)
         ++allocationCount;
 }
+
+#if KWT7_SANITIZER_ALLOCATOR
+// Under a sanitizer its allocator must serve every allocation, so the count comes from its hook.
+void onAllocation (const volatile void*, std::size_t)
+{
+    countAllocation();
+}
+
+void onFree (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree);
+#endif
 } // namespace
 
 extern "C"
 {
+#if ! KWT7_SANITIZER_ALLOCATOR
     void* malloc (std::size_t size)
     {
         countAllocation();
@@ -68,6 +97,7 @@ extern "C"
         *out = p;
         return 0;
     }
+#endif
 
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
@@ -76,7 +106,9 @@ extern "C"
         auto lock = real.load (std::memory_order_relaxed);
         if (lock == nullptr)
         {
-            lock = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+            lock = __interceptor_pthread_mutex_lock != nullptr
+                       ? __interceptor_pthread_mutex_lock
+                       : reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
             real.store (lock, std::memory_order_relaxed);
         }
 

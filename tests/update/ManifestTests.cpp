@@ -163,6 +163,12 @@ const RefusalCase refusalCases[] = {
     { "payload nested deeper than any list",
       [] { return signedList (bytesOf ("{\"schema\": 1, \"x\": " + nestedJson (200000) + "}")); }, Refusal::BadContent,
       badSchema },
+    { "payload with an integer too long for the reader",
+      [] {
+          return signedList (
+              bytesOf (juce::JSON::toString (goodPayload()).replace ("4294967296", "18446744073709551617")));
+      },
+      Refusal::BadContent, badSchema },
     { "schema 2", [] { return signedList (edited ([] (auto& p) { set (p, "schema", 2); })); }, Refusal::BadContent,
       badSchema },
     { "schema 2^32 + 1",

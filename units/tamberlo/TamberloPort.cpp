@@ -2,8 +2,12 @@
 
 #include "TamberloUnitTable.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace tamberlo
@@ -26,6 +30,20 @@ namespace
     constexpr int thresholdEntry = 0;
     constexpr int dcThresholdEntry = 1;
     constexpr int sidechainEntry = 2;
+
+    // One NaN or infinite sample would poison the engine's envelopes and filter memories until
+    // the next reset, so such samples enter as silence. Tested on the exponent bits and masked,
+    // not branched on: the loop stays vectorised and costs the same on any material.
+    void toEngine (const float* in, double* out, int n) noexcept
+    {
+        constexpr std::uint32_t exponent = 0x7f800000u;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto bits = std::bit_cast<std::uint32_t> (in[i]);
+            const std::uint32_t keep = (bits & exponent) != exponent ? ~0u : 0u;
+            out[i] = (double) std::bit_cast<float> (bits & keep);
+        }
+    }
 } // namespace
 
 TamberloPort::TamberloPort()
@@ -133,12 +151,16 @@ void TamberloPort::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || gainTrace.empty())
         return;
 
+    // The probes and offline renders call the port directly; decaying envelopes and filter
+    // memories must not slow any of them down with denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     const int capacity = (int) gainTrace.size();
     for (int start = 0; start < numSamples; start += capacity)
     {
         const int n = std::min (capacity, numSamples - start);
-        std::copy (left + start, left + start + n, leftIn.begin());
-        std::copy (right + start, right + start + n, rightIn.begin());
+        toEngine (left + start, leftIn.data(), n);
+        toEngine (right + start, rightIn.data(), n);
 
         engine->gainTrace = { gainTrace.data(), 0, capacity };
         engine->process (leftIn.data(), rightIn.data(), leftOut.data(), rightOut.data(), n, *params, 1.0, 1.0, nullptr,
