@@ -33,6 +33,7 @@ target_sources(KwT7 PRIVATE
     client/hw/HwUndo.cpp
     client/hw/HwUnitLayer.cpp
     client/hw/HwValueText.cpp
+    client/hw/HwXml.cpp
     units/tamberlo/TamberloPort.cpp
     units/tamberlo/TamberloUnit.cpp
     units/tamberlo/TamberloUnitTable.cpp)

@@ -24,6 +24,7 @@ add_executable(kwt7_tests
     tests/hw/ProcessorTests.cpp
     tests/hw/TapsTests.cpp
     tests/hw/UndoTests.cpp
+    tests/hw/XmlGuardTests.cpp
     tests/hw/UnitLayerTests.cpp
     tests/hw/ValueTextTests.cpp
     tests/tamberlo/PortTests.cpp

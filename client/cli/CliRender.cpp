@@ -2,6 +2,7 @@
 
 #include <client/hw/HwPresetFile.h>
 #include <client/hw/HwProcessor.h>
+#include <client/hw/HwXml.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -51,7 +52,7 @@ namespace
             juce::MemoryBlock blob;
             if (! options.state.loadFileAsData (blob))
                 return "The state file you gave, " + options.state.getFullPathName() + ", could not be read.";
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+            const auto xml = hw::xmlFromBinary (blob.getData(), (int) blob.getSize());
             if (xml == nullptr || ! xml->hasTagName (processor.getParameterState().state.getType()))
                 return "You gave a state file, " + options.state.getFileName() + ", that is not a saved " +
                        processor.getSpec().product.model + " state.";

@@ -1,6 +1,7 @@
 #include "HwPresetFile.h"
 
 #include "HwProcessor.h"
+#include "HwXml.h"
 
 #include <cmath>
 
@@ -138,8 +139,13 @@ PresetFile::Outcome PresetFile::check (const ProductInfo& info, const juce::Stri
     if (size > maxBytes)
         return failure (file, name + " is too large to be a preset, so it was not loaded.");
 
-    const auto text = file.loadFileAsString();
-    auto root = juce::XmlDocument::parse (text);
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> root;
+    if (file.loadFileAsData (bytes))
+        root = parseXmlGuarded (bytes.getData(), bytes.getSize());
+    const auto text = root != nullptr
+                          ? juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
+                          : juce::String();
     if (root == nullptr || ! isComplete (text, *root))
         return failure (file, name + " is damaged or incomplete, so it was not loaded.");
 

@@ -1,6 +1,7 @@
 // The processor's state towards the host, the A/B compare slots and the preset-file hooks.
 
 #include "HwProcessor.h"
+#include "HwXml.h"
 
 namespace kelderwick::hw
 {
@@ -42,7 +43,7 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
