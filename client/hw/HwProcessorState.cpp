@@ -3,6 +3,8 @@
 #include "HwProcessor.h"
 #include "HwXml.h"
 
+#include <utility>
+
 namespace kelderwick::hw
 {
 namespace
@@ -61,13 +63,29 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     const auto view = tree.getChildWithName (viewTag);
     tree.removeChild (view, nullptr);
 
-    // Parameters the document does not hold, or holds as no number, take their defaults;
-    // entries naming no parameter are dropped.
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    // The parameter store keeps only its own children: one "PARAM" per known parameter and the
+    // first "MIDI_MAPPINGS". Anything else, a second "COMPARE" of a damaged document included,
+    // would otherwise travel on in every later save.
+    tree.removeAllProperties (nullptr);
+    juce::StringArray seen;
+    bool mappingsSeen = false;
+    for (int i = 0; i < tree.getNumChildren();)
     {
         const auto child = tree.getChild (i);
-        if (child.hasType ("PARAM") && parameters.getParameter (child.getProperty ("id").toString()) == nullptr)
+        const auto id = child.getProperty ("id").toString();
+        bool keep = false;
+        if (child.hasType ("PARAM"))
+            keep = parameters.getParameter (id) != nullptr && ! seen.contains (id);
+        else if (child.hasType (mappingsTag))
+            keep = ! std::exchange (mappingsSeen, true);
+        if (! keep)
+        {
             tree.removeChild (i, nullptr);
+            continue;
+        }
+        if (child.hasType ("PARAM"))
+            seen.add (id);
+        ++i;
     }
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

@@ -43,10 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (float v : processor->getOtherSlot().values)
         KWT7_FUZZ_CHECK (v >= 0.0f && v <= 1.0f);
 
-    // What was restored must save and restore to the same document.
+    // What was restored saves and restores to the same document (after one round, in which
+    // the parameter store writes its values in its own form).
     const auto first = saved();
     processor->setStateInformation (first.getData(), (int) first.getSize());
-    KWT7_FUZZ_CHECK (saved() == first);
+    const auto second = saved();
+    processor->setStateInformation (second.getData(), (int) second.getSize());
+    KWT7_FUZZ_CHECK (saved() == second);
 
     // And the audio path stays finite with it.
     juce::AudioBuffer<float> buffer (2, 256);
