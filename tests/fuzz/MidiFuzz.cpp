@@ -80,14 +80,9 @@ void checkBlock (Processor& processor, const juce::AudioBuffer<float>& buffer, i
 }
 } // namespace
 
-// The processor's timers and parameters expect JUCE's message manager, as in a host. It lives
-// until the process ends: shutting JUCE down from an exit handler would run after some of its
-// own static objects are gone.
-juce::ScopedJuceInitialiser_GUI* juceRuntime = nullptr;
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    kwt7::fuzz::startJuce();
     return 0;
 }
 
