@@ -1,5 +1,6 @@
 #include "GreylagEngine.h"
 
+#include "GreylagClones.h"
 #include "GreylagKernels.h"
 #include "GreylagTanh.h"
 
@@ -19,9 +20,9 @@ namespace
     // Nearly all of the engine's time is spent here, bound by cache bandwidth. The accumulator
     // stays in registers while the partitions stream past; one version per vector width is
     // chosen when the library loads. Every version does the same float arithmetic per bin.
-    __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-    accumulateProducts (float* accRe, float* accIm, const float* delayRe, const float* delayIm, const float* kernelRe,
-                        const float* kernelIm, int partitions, int newestSlot, bool forward) noexcept
+    GREYLAG_VECTOR_CLONES void accumulateProducts (float* accRe, float* accIm, const float* delayRe,
+                                                   const float* delayIm, const float* kernelRe, const float* kernelIm,
+                                                   int partitions, int newestSlot, bool forward) noexcept
     {
         Lanes sumRe[kVectors] = {}, sumIm[kVectors] = {};
 
@@ -59,8 +60,8 @@ namespace
     // gain, and dividing those by a new, much smaller gain would burst by the ratio of the two.
     // The constant term, the stage's resting offset, is left undivided: the DC blocker removes
     // it, but divided by a low drive it would start every reset or gain move with a thump.
-    __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-    tubeStage (const double* __restrict in, float* __restrict out, int n, double inputGain) noexcept
+    GREYLAG_VECTOR_CLONES void tubeStage (const double* __restrict in, float* __restrict out, int n,
+                                          double inputGain) noexcept
     {
         const auto normalise = (float) (1.0 / inputGain);
         for (int i = 0; i < n; ++i)

@@ -1,5 +1,7 @@
 #include "GreylagTransform.h"
 
+#include "GreylagClones.h"
+
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -56,9 +58,8 @@ namespace
         }
     }
 
-    __attribute__ ((target_clones ("avx512f", "avx2", "default"))) void
-    butterflies (float* __restrict re, float* __restrict im, const float* __restrict wr,
-                 const float* __restrict wi) noexcept
+    GREYLAG_VECTOR_CLONES void butterflies (float* __restrict re, float* __restrict im, const float* __restrict wr,
+                                            const float* __restrict wi) noexcept
     {
         stage<1> (re, im, wr, wi);
         stage<2> (re, im, wr + 1, wi + 1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +21,15 @@ inline juce::String utf8Text (const std::uint8_t* data, std::size_t size)
     if (size > (1u << 20) || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
         return {};
     return juce::String::fromUTF8 (chars, (int) size);
+}
+
+// For targets that build a processor: its timers and parameters expect JUCE's message manager,
+// as in a host. Call from LLVMFuzzerInitialize. JUCE stays up until the process ends: shutting it
+// down from an exit handler would run after some of its own static objects are gone.
+inline void startJuce()
+{
+    static auto* runtime = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (runtime);
 }
 
 // A broken promise is a finding: stop, so that libFuzzer keeps the input.

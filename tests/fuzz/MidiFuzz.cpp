@@ -56,13 +56,14 @@ struct Reader
     int next() noexcept { return at < size ? data[at++] : 0; }
 };
 
-void checkBlock (Processor& processor, const juce::AudioBuffer<float>& buffer, int channels)
+// bound: +12 dBFS, raised by what the output control adds above 0 dB.
+void checkBlock (Processor& processor, const juce::AudioBuffer<float>& buffer, int channels, float bound)
 {
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             const float x = buffer.getSample (ch, i);
-            KWT7_FUZZ_CHECK (std::isfinite (x) && std::abs (x) <= 4.0f); // +12 dBFS
+            KWT7_FUZZ_CHECK (std::isfinite (x) && std::abs (x) <= bound);
         }
 
     for (auto* parameter : processor.getParameters())
@@ -80,14 +81,9 @@ void checkBlock (Processor& processor, const juce::AudioBuffer<float>& buffer, i
 }
 } // namespace
 
-// The processor's timers and parameters expect JUCE's message manager, as in a host. It lives
-// until the process ends: shutting JUCE down from an exit handler would run after some of its
-// own static objects are gone.
-juce::ScopedJuceInitialiser_GUI* juceRuntime = nullptr;
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    kwt7::fuzz::startJuce();
     return 0;
 }
 
@@ -118,16 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const int channels = processor.getTotalNumOutputChannels();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    auto& output = *processor.getParameterState().getParameter ("output");
+    float previousDb = 0.0f;
 
     const auto runBlock = [&]
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (c, i, 0.9f * (float) std::sin (0.03 * i + c));
+
+        // The output control's gain in this block and the one before, which the DC blocker carries.
+        const float outputDb = output.convertFrom0to1 (output.getValue());
+        const float bound = juce::Decibels::decibelsToGain (12.0f + juce::jmax (0.0f, outputDb, previousDb));
+        previousDb = outputDb;
+
         processor.processBlock (buffer, midi);
         midi.clear();
         learn.timerCallback();
-        checkBlock (processor, buffer, channels);
+        checkBlock (processor, buffer, channels, bound);
     };
 
     if ((flags & 2) != 0)
