@@ -6,7 +6,6 @@ namespace kelderwick::hw
 {
 namespace
 {
-    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
     const juce::Identifier mapTag { "MAP" };
     const juce::Identifier ccAttribute { "cc" };
     const juce::Identifier chAttribute { "ch" };
@@ -256,9 +255,9 @@ void MidiLearn::clearAllMappings()
 void MidiLearn::saveToState()
 {
     auto& root = parameters.state;
-    root.removeChild (root.getChildWithName (mappingsTag), nullptr);
+    root.removeChild (root.getChildWithName (MidiLearn::stateTag), nullptr);
 
-    juce::ValueTree tree { mappingsTag };
+    juce::ValueTree tree { MidiLearn::stateTag };
     for (const auto& m : mappings)
     {
         juce::ValueTree map { mapTag };
@@ -275,7 +274,7 @@ void MidiLearn::restoreFromState()
     mappings.clear();
     glideList.clear();
 
-    for (const auto& child : parameters.state.getChildWithName (mappingsTag))
+    for (const auto& child : parameters.state.getChildWithName (MidiLearn::stateTag))
     {
         const int cc = child.getProperty (ccAttribute, -1);
         const int ch = child.getProperty (chAttribute, -1);

@@ -46,6 +46,9 @@ public:
 
     static constexpr int ringSize = 512;
 
+    // The child of the parameter store's state that holds the mappings.
+    static inline const juce::Identifier stateTag { "MIDI_MAPPINGS" };
+
     explicit MidiLearn (juce::AudioProcessorValueTreeState& parameters);
     ~MidiLearn() override;
 

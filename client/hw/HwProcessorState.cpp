@@ -15,7 +15,6 @@ namespace
     const juce::Identifier otherTag { "OTHER" };
     const juce::Identifier valueTag { "P" };
     const juce::Identifier viewTag { "HW_VIEW" };
-    const juce::Identifier mappingsTag { "MIDI_MAPPINGS" };
 
     juce::String idOf (juce::AudioProcessorParameter* p)
     {
@@ -76,7 +75,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
         bool keep = false;
         if (child.hasType ("PARAM"))
             keep = parameters.getParameter (id) != nullptr && ! seen.contains (id);
-        else if (child.hasType (mappingsTag))
+        else if (child.hasType (MidiLearn::stateTag))
             keep = ! std::exchange (mappingsSeen, true);
         if (! keep)
         {
@@ -251,7 +250,7 @@ std::unique_ptr<juce::XmlElement> Processor::userPresetXml()
 {
     auto state = parameters.copyState();
     state.setProperty (programProperty, currentProgram, nullptr);
-    state.removeChild (state.getChildWithName (mappingsTag), nullptr);
+    state.removeChild (state.getChildWithName (MidiLearn::stateTag), nullptr);
     return state.createXml();
 }
 
