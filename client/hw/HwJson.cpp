@@ -47,9 +47,11 @@ namespace
             {
                 --depth;
             }
-            else if (c == '-' && p.findEndOfWhitespace().isEmpty())
+            else if (c == '-' && ! p.findEndOfWhitespace().isDigit())
             {
-                return "the text ends in a minus sign";
+                // The parser takes whatever follows the sign as a digit: a quote, a letter or the
+                // end of the text, and then the digits of a string, unchecked.
+                return "a minus sign is not followed by a digit";
             }
             else if (juce::CharacterFunctions::isDigit (c))
             {

@@ -9,7 +9,8 @@ namespace kelderwick::hw
 
 // juce::JSON::parse, after refusing the few texts that take that parser past its limits: nesting
 // deep enough to exhaust the stack, integers too long for its 64-bit accumulator, exponents too
-// long for its int, and a minus sign at the very end, where it reads past the text.
+// long for its int, and a minus sign without a digit after it, where it reads any character as a
+// digit (past the end of the text, or into a string's digits).
 juce::Result parseJson (const juce::String& text, juce::var& result);
 
 // The number a text starts with after white space ("+3 dB" gives 3, "2x" gives 2), or nothing

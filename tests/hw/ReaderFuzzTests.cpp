@@ -204,6 +204,8 @@ TEST (ReaderFuzz, TextsBeyondTheJsonParsersLimitsAreRefused)
         juce::String::repeatedString (R"({"a": )", 100000),
         "[-",
         "{\"a\": -  \n",
+        "{\"corner\": -x5}",
+        "{\"corner\": -\"" + juce::String::repeatedString ("9", 30) + "\"}",
         "[123456789012345678901234567890]",
         "[1e12345678901]",
         "[1.5E-99999999999]",
