@@ -46,6 +46,20 @@ target_sources(KwT7 PRIVATE
     client/hw/HwFaceLayoutArtPass.cpp
     client/hw/HwFaceLayoutRead.cpp)
 
+# The editor: look and feel, menu bar, face controls and faceplate.
+target_sources(KwT7 PRIVATE
+    client/hw/HwLookAndFeel.cpp
+    client/hw/HwMenuBar.cpp
+    client/hw/HwFaceControl.cpp
+    client/hw/HwFaceplate.cpp
+    client/hw/HwFaceBadges.cpp
+    client/hw/HwDisplays.cpp
+    client/hw/HwLevelDisplays.cpp
+    client/hw/HwDisplayUnit.cpp
+    client/notices/NoticesOverlay.cpp
+    client/hw/HwEditor.cpp
+    client/hw/HwEditorCommands.cpp)
+
 # The signed update list: format, signature verification and the update verdict.
 target_sources(KwT7 PRIVATE
     client/update/UpdateManifest.cpp
@@ -56,7 +70,8 @@ target_sources(KwT7 PRIVATE
 
 # Probes: the unit's curves measured off-line on private ports.
 target_sources(KwT7 PRIVATE
-    client/hw/HwProbe.cpp)
+    client/hw/HwProbe.cpp
+    client/hw/HwTransferReading.cpp)
 
 target_include_directories(KwT7 PUBLIC ${PROJECT_SOURCE_DIR})
 

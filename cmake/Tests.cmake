@@ -100,3 +100,17 @@ target_sources(kwt7_tests PRIVATE
     tests/tamberlo/ProbedCurveTests.cpp
     tests/cli/MeasureCommandTests.cpp)
 target_link_libraries(kwt7_tests PRIVATE kwt7_cli)
+
+# Editor components painted into images and driven by synthetic mouse events; no window needed.
+# Their own executable, so the sanitizer builds need not compile or run them.
+add_executable(kwt7_gui_tests
+    tests/TestMain.cpp
+    tests/gui/LookAndFeelTests.cpp
+    tests/gui/MenuBarTests.cpp
+    tests/gui/FaceControlTests.cpp
+    tests/gui/FaceplateTests.cpp
+    tests/gui/EditorTests.cpp)
+kwt7_use_shared_code(kwt7_gui_tests PRIVATE)
+target_link_libraries(kwt7_gui_tests PRIVATE kwt7_test_support GTest::gtest)
+target_compile_definitions(kwt7_gui_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+gtest_discover_tests(kwt7_gui_tests DISCOVERY_TIMEOUT 60)

@@ -29,3 +29,9 @@ target_link_libraries(kwt7_update_key PRIVATE kwt7_update_signing)
 
 set_target_properties(kwt7_demo_loop kwt7_kernel_design kwt7_update_key
     PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# Paints the editor and its parts into PNG files without a window (screenshots for the README
+# and for looking at changes).
+add_executable(kwt7_editor_shots tools/EditorShots.cpp)
+kwt7_use_shared_code(kwt7_editor_shots PRIVATE)
+set_target_properties(kwt7_editor_shots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

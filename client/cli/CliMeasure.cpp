@@ -3,6 +3,7 @@
 #include "CliPlot.h"
 
 #include <client/hw/HwParameterLayout.h>
+#include <client/hw/HwTransferReading.h>
 #include <client/hw/HwValueText.h>
 
 #include <KeldHwBrand.h>
@@ -87,8 +88,8 @@ namespace
             text << column (fixed (in, 2), 10) << column (fixed (out, 2), 10) << column (fixed (out - in, 2), 10)
                  << "\n";
 
-        const auto threshold = measuredThresholdDb (curve);
-        const auto ratio = measuredRatio (curve);
+        const auto threshold = hw::measuredThresholdDb (curve);
+        const auto ratio = hw::measuredRatio (curve);
         text << "\n"
              << "threshold  "
              << (threshold ? fixed (*threshold, 1) + " dBFS (the last level before the gain falls 1 dB)"
@@ -185,37 +186,6 @@ namespace
     }
 } // namespace
 
-std::optional<float> measuredThresholdDb (const hw::Curve& curve)
-{
-    if (curve.size() < 3)
-        return std::nullopt;
-    const float firstGain = curve[0].second - curve[0].first;
-    for (size_t j = 1; j < curve.size(); ++j)
-        if (curve[j].second - curve[j].first < firstGain - 1.0f)
-            return curve[j - 1].first;
-    return std::nullopt;
-}
-
-juce::String measuredRatio (const hw::Curve& curve)
-{
-    if (curve.size() <= 2)
-        return {};
-    const auto last = curve.back();
-    for (auto p = curve.rbegin() + 1; p != curve.rend(); ++p)
-    {
-        if (p->first > last.first - 5.999f)
-            continue;
-        const float rise = last.second - p->second;
-        if (rise <= 0.001f)
-            return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
-        const float ratio = (last.first - p->first) / rise;
-        if (ratio < 1.1f)
-            return {};
-        return (ratio >= 10.0f ? juce::String (juce::roundToInt (ratio)) : juce::String (ratio, 1)) + ":1";
-    }
-    return {};
-}
-
 MeasureOutcome measure (const hw::UnitSpec& unit, const MeasureOptions& options)
 {
     for (const auto& file : { options.csv, options.png })
@@ -247,7 +217,7 @@ MeasureOutcome measure (const hw::UnitSpec& unit, const MeasureOptions& options)
             table = transferTable (curve);
             csv = transferCsv (curve);
             if (drawing)
-                picture = plotTransfer (curve, measuredThresholdDb (curve), measuredRatio (curve), heading, theme);
+                picture = plotTransfer (curve, hw::measuredThresholdDb (curve), hw::measuredRatio (curve), heading, theme);
             break;
         }
         case MeasureOptions::Kind::response:

@@ -108,33 +108,31 @@ namespace
         return r.getWidth() > 0.0f && r.getHeight() > 0.0f;
     }
 
-    // Where a control covers the art: its strip's frame when it has one, else its box, else the
-    // square around its circle.
-    juce::Rectangle<float> areaOf (const ControlSpec& control)
-    {
-        const auto& strip = control.strip;
-
-        if (strip.isUsable())
-        {
-            if (control.kind == Kind::knob)
-            {
-                // The frame is scaled alike on both axes, so that the knob's centre lands on centre.
-                const auto topLeft = control.centre - strip.centreInFrame * (strip.drawSize.x / strip.frameSize.x);
-                return { topLeft.x, topLeft.y, strip.drawSize.x, strip.drawSize.y };
-            }
-            return { strip.position.x, strip.position.y, strip.drawSize.x, strip.drawSize.y };
-        }
-
-        if (isPositive (control.bounds))
-            return control.bounds;
-
-        if (control.kind == Kind::vu || control.kind == Kind::display)
-            return control.rect;
-
-        return { control.centre.x - control.radius, control.centre.y - control.radius, 2.0f * control.radius,
-                 2.0f * control.radius };
-    }
 } // namespace
+
+// Where a control covers the art: its strip's frame when it has one, else its box, else the
+// square around its circle.
+juce::Rectangle<float> ControlSpec::areaOnArt() const
+{
+    if (strip.isUsable())
+    {
+        if (kind == Kind::knob)
+        {
+            // The frame is scaled alike on both axes, so that the knob's centre lands on centre.
+            const auto topLeft = centre - strip.centreInFrame * (strip.drawSize.x / strip.frameSize.x);
+            return { topLeft.x, topLeft.y, strip.drawSize.x, strip.drawSize.y };
+        }
+        return { strip.position.x, strip.position.y, strip.drawSize.x, strip.drawSize.y };
+    }
+
+    if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+        return bounds;
+
+    if (kind == Kind::vu || kind == Kind::display)
+        return rect;
+
+    return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
+}
 
 FaceLayout FaceLayout::parse (const juce::String& text, const juce::StringArray& paramIds, const FaceBindings& bindings)
 {
@@ -196,7 +194,7 @@ void FaceLayout::validate (const juce::StringArray& paramIds)
 
         if (artWidth > 0.0f)
         {
-            const auto area = areaOf (control);
+            const auto area = control.areaOnArt();
             if (area.getX() < -0.5f || area.getY() < -0.5f || area.getRight() > artWidth + 0.5f ||
                 area.getBottom() > artHeight + 0.5f)
                 errors.add (prefix + ": lies outside the art");

@@ -103,6 +103,10 @@ struct ControlSpec
 
     using Points = std::vector<std::pair<float, float>>; // (value, angle), sorted by value
 
+    // Where the control covers the art, in art pixels: its strip's frame, else its box, else the
+    // square around its circle.
+    juce::Rectangle<float> areaOnArt() const;
+
     juce::String id;
     juce::String param; // "view:" names a view property of the processor
     juce::String label;

@@ -1,5 +1,7 @@
 #include "HwProcessor.h"
 
+#include "HwEditor.h"
+
 #include <cstring>
 
 namespace kelderwick::hw
@@ -58,7 +60,7 @@ juce::StringArray Processor::getAlternateDisplayNames() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const

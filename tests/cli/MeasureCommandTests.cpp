@@ -1,4 +1,5 @@
 #include <client/cli/CliMeasure.h>
+#include <client/hw/HwTransferReading.h>
 #include <units/tamberlo/TamberloUnit.h>
 
 #include <gtest/gtest.h>
@@ -85,11 +86,11 @@ TEST (MeasureCommand, ReadsThresholdAndRatioFromTheCurve)
             const float in = -60.0f + 3.0f * (float) i;
             curve.emplace_back (in, in <= -30.0f ? in : -30.0f + c.topSlope * (in + 30.0f));
         }
-        EXPECT_EQ (cli::measuredThresholdDb (curve), c.threshold) << c.topSlope;
-        EXPECT_EQ (cli::measuredRatio (curve), juce::String (juce::CharPointer_UTF8 (c.ratio))) << c.topSlope;
+        EXPECT_EQ (hw::measuredThresholdDb (curve), c.threshold) << c.topSlope;
+        EXPECT_EQ (hw::measuredRatio (curve), juce::String (juce::CharPointer_UTF8 (c.ratio))) << c.topSlope;
     }
-    EXPECT_EQ (cli::measuredThresholdDb ({ { -60.0f, -60.0f }, { 0.0f, -40.0f } }), std::nullopt);
-    EXPECT_EQ (cli::measuredRatio ({ { -3.0f, -3.0f }, { -1.0f, -3.0f }, { 0.0f, -3.0f } }), "");
+    EXPECT_EQ (hw::measuredThresholdDb ({ { -60.0f, -60.0f }, { 0.0f, -40.0f } }), std::nullopt);
+    EXPECT_EQ (hw::measuredRatio ({ { -3.0f, -3.0f }, { -1.0f, -3.0f }, { 0.0f, -3.0f } }), "");
 }
 
 TEST (MeasureCommand, WritesTheProbesNumbersAndAPlot)

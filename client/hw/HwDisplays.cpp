@@ -1,0 +1,215 @@
+#include "HwDisplays.h"
+
+#include "HwTransferReading.h"
+
+#include <cmath>
+
+namespace kelderwick::hw
+{
+
+float levelDb (float linear) noexcept
+{
+    return linear > 0.0f ? juce::jmax (-120.0f, 20.0f * std::log10 (linear)) : -120.0f;
+}
+
+Display::Display (const LookAndFeel& lf, juce::String displayTitle, bool hasTitleRow)
+    : titled (hasTitleRow), lookAndFeel (lf), title (std::move (displayTitle))
+{
+    setOpaque (false);
+}
+
+juce::Rectangle<float> Display::glass() const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto t = titled ? 20.0f : 4.0f;
+    return { bounds.getX() + 2.0f, bounds.getY() + t + 4.0f, juce::jmax (bounds.getWidth() - 4.0f, 0.0f),
+             juce::jmax (bounds.getHeight() - t - 8.0f, 0.0f) };
+}
+
+bool Display::traceOn (const juce::String& key) const
+{
+    return getView ? (bool) getView (key, true) : true;
+}
+
+void Display::drawGridLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                             juce::Justification justification) const
+{
+    g.setColour (lookAndFeel.theme.displayInk.withMultipliedAlpha (0.8f));
+    g.setFont (lookAndFeel.theme.font (8.0f, false));
+    g.drawText (text, area, justification, true);
+}
+
+void Display::paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row)
+{
+    g.setColour (lookAndFeel.theme.displayInk);
+    g.setFont (lookAndFeel.theme.font (8.5f, true).withExtraKerningFactor (0.18f));
+    g.drawText (title.toUpperCase(), row, juce::Justification::centredLeft, true);
+}
+
+void Display::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    if (titled)
+    {
+        const juce::Rectangle<float> row (bounds.getX() + 2.0f, bounds.getY() + 4.0f,
+                                          juce::jmax (bounds.getWidth() - 4.0f, 0.0f), 12.0f);
+        paintTitleRow (g, row);
+        const auto text = caption();
+        if (text.isNotEmpty())
+        {
+            g.setColour (lookAndFeel.theme.displayInk.withMultipliedAlpha (0.7f));
+            g.setFont (lookAndFeel.theme.font (8.5f, false).withExtraKerningFactor (0.18f));
+            g.drawText (text, row, juce::Justification::centredRight, true);
+        }
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (getLocalBounds());
+    paintGlass (g, glass());
+}
+
+std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec)
+{
+    switch (kind)
+    {
+        case DisplayKind::readouts:
+            return std::make_unique<ReadoutsDisplay> (lookAndFeel);
+        case DisplayKind::grHistory:
+            return std::make_unique<GrHistoryDisplay> (lookAndFeel);
+        case DisplayKind::transfer:
+            return std::make_unique<TransferDisplay> (lookAndFeel);
+        case DisplayKind::envelope:
+            return std::make_unique<EnvelopeDisplay> (lookAndFeel);
+        case DisplayKind::needle:
+            return std::make_unique<NeedleDisplay> (lookAndFeel, faceSpec.needleSource);
+        case DisplayKind::paramReadouts:
+            return std::make_unique<ParamReadoutsDisplay> (lookAndFeel, faceSpec);
+        case DisplayKind::eqCurve:
+        case DisplayKind::harmonics:
+        case DisplayKind::processCurve:
+        case DisplayKind::stereoScope:
+        case DisplayKind::waveform:
+        case DisplayKind::waveshaper:
+        case DisplayKind::harmonicBars:
+            break;
+    }
+    return nullptr;
+}
+
+//==============================================================================
+TransferDisplay::TransferDisplay (const LookAndFeel& lf) : Display (lf, "Transfer", true)
+{
+    points.fill ({ -120.0f, -120.0f });
+}
+
+std::optional<float> TransferDisplay::measuredThreshold() const
+{
+    return measuredThresholdDb (curve);
+}
+
+juce::String TransferDisplay::measuredRatio() const
+{
+    return hw::measuredRatio (curve);
+}
+
+void TransferDisplay::feed (const UiFeed& uiFeed)
+{
+    double in = 0.0, out = 0.0;
+    int samples = 0;
+    for (int i = 0; i < uiFeed.frameCount; ++i)
+    {
+        const auto& frame = uiFeed.frames[i];
+        in += (double) frame.inMeanSquare * frame.numSamples;
+        out += (double) frame.outMeanSquare * frame.numSamples;
+        samples += frame.numSamples;
+    }
+    if (samples == 0)
+        return;
+
+    const auto inLevel = levelDb ((float) std::sqrt (in / samples));
+    const auto outLevel = levelDb ((float) std::sqrt (out / samples));
+    if (inLevel < -90.0f)
+        return;
+
+    points[(size_t) writeIndex] = { inLevel, outLevel };
+    writeIndex = (writeIndex + 1) % trailLength;
+    pointCount = juce::jmin (pointCount + 1, trailLength);
+    repaint();
+}
+
+void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto side = juce::jmax (0.0f, juce::jmin (glassArea.getWidth() - 24.0f, glassArea.getHeight() - 14.0f));
+    const auto plot = juce::Rectangle<float> (side, side).withCentre (glassArea.getCentre()).translated (8.0f, -6.0f);
+    auto toPoint = [&] (float inDb, float outDb)
+    {
+        const auto x = juce::jlimit (0.0f, 1.0f, (inDb + 60.0f) / 60.0f) * side;
+        const auto y = juce::jlimit (0.0f, 1.0f, (outDb + 60.0f) / 60.0f) * side;
+        return juce::Point<float> (plot.getX() + x, plot.getBottom() - y);
+    };
+
+    g.setColour (theme.displayGrid);
+    for (const auto f : { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f })
+    {
+        g.fillRect (plot.getX() + f * side, plot.getY(), 1.0f, side);
+        g.fillRect (plot.getX(), plot.getBottom() - f * side, side, 1.0f);
+    }
+
+    drawGridLabel (g, "IN", { plot.getRight() - 30.0f, plot.getBottom() + 1.0f, 30.0f, 12.0f },
+                   juce::Justification::centredRight);
+    drawGridLabel (g, "OUT", { plot.getX() - 30.0f, plot.getY(), 28.0f, 12.0f }, juce::Justification::centredRight);
+
+    juce::Path unity, dashedUnity;
+    unity.startNewSubPath (plot.getBottomLeft());
+    unity.lineTo (plot.getTopRight());
+    const float unityDashes[] = { 4.0f, 4.0f };
+    juce::PathStrokeType (1.0f).createDashedStroke (dashedUnity, unity, unityDashes, 2);
+    g.setColour (theme.displayInk.withMultipliedAlpha (0.4f));
+    g.fillPath (dashedUnity);
+
+    if (const auto threshold = measuredThreshold(); threshold && plot.getHeight() > 0.0f)
+    {
+        const auto x = std::round (toPoint (*threshold, -60.0f).x);
+        g.setColour (theme.displayInk.withMultipliedAlpha (0.45f));
+        for (auto y = plot.getY(); y < plot.getBottom(); y += 5.0f)
+            g.fillRect (x, y, 1.0f, juce::jmin (2.0f, plot.getBottom() - y));
+    }
+
+    if (curve.size() >= 2)
+    {
+        juce::Path line;
+        line.startNewSubPath (toPoint (curve.front().first, curve.front().second));
+        for (size_t i = 1; i < curve.size(); ++i)
+            line.lineTo (toPoint (curve[i].first, curve[i].second));
+        g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
+        g.strokePath (line, juce::PathStrokeType (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (theme.traceA);
+        g.strokePath (line, juce::PathStrokeType (1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+
+    if (pointCount > 0)
+    {
+        juce::Path trail;
+        const auto oldest = (writeIndex - pointCount + trailLength) % trailLength;
+        for (int i = 0; i < pointCount; ++i)
+        {
+            const auto& [in, out] = points[(size_t) ((oldest + i) % trailLength)];
+            if (i == 0)
+                trail.startNewSubPath (toPoint (in, out));
+            else
+                trail.lineTo (toPoint (in, out));
+        }
+        g.setColour (theme.traceB.withMultipliedAlpha (0.35f));
+        g.strokePath (trail, juce::PathStrokeType (1.0f));
+
+        const auto& [in, out] = points[(size_t) ((writeIndex - 1 + trailLength) % trailLength)];
+        const auto newest = toPoint (in, out);
+        g.setColour (theme.traceA.withMultipliedAlpha (0.3f));
+        g.fillEllipse (juce::Rectangle<float> (14.0f, 14.0f).withCentre (newest));
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (newest));
+    }
+}
+
+} // namespace kelderwick::hw

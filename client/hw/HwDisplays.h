@@ -1,0 +1,169 @@
+#pragma once
+
+#include "HwLookAndFeel.h"
+#include "HwProbe.h"
+#include "HwTaps.h"
+#include "HwUnitSpec.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace kelderwick::hw
+{
+
+// One analysis pane of the display strip: an optional title row over a glass area. It reads its
+// view state and the parameters through callbacks that the display strip sets.
+class Display : public juce::Component
+{
+public:
+    Display (const LookAndFeel& lookAndFeel, juce::String title, bool titled);
+
+    virtual void feed (const UiFeed& feed) = 0;
+    virtual bool wantsSamples() const { return false; }
+    virtual float preferredWidth() const { return 0.0f; } // 0: flexible
+    virtual std::vector<std::pair<juce::String, juce::String>> traceKeys() const { return {}; }
+    virtual void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) = 0;
+    virtual juce::String caption() const { return {}; }
+    virtual void paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row);
+
+    juce::Rectangle<float> glass() const;
+    bool traceOn (const juce::String& key) const;
+    void drawGridLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                        juce::Justification justification) const;
+
+    void paint (juce::Graphics& g) override;
+
+    bool titled;
+    std::function<juce::var (const juce::String&, const juce::var&)> getView;
+    std::function<void (const juce::String&, const juce::var&)> setView;
+    std::function<juce::RangedAudioParameter*(const juce::String&)> findParam;
+    const LookAndFeel& lookAndFeel;
+    const juce::String title;
+};
+
+// The display of a kind, or null for a kind this build has no display for.
+std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec);
+
+// Level in dB of a linear value, floored at -120.
+float levelDb (float linear) noexcept;
+
+// Static transfer curve from the transfer probe, with the live operating points of the last 3 s.
+class TransferDisplay final : public Display
+{
+public:
+    explicit TransferDisplay (const LookAndFeel& lookAndFeel);
+
+    std::optional<float> measuredThreshold() const;
+    juce::String measuredRatio() const;
+
+    void feed (const UiFeed& feed) override;
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    juce::String caption() const override { return measuredRatio(); }
+
+    static constexpr int trailLength = 90;
+    std::array<std::pair<float, float>, trailLength> points;
+    int writeIndex = 0;
+    int pointCount = 0;
+    Curve curve;
+};
+
+// Gain reduction, its held peak, and the input and output levels as numbers.
+class ReadoutsDisplay final : public Display
+{
+public:
+    struct Line
+    {
+        juce::String label;
+        std::function<juce::String()> value;
+    };
+
+    explicit ReadoutsDisplay (const LookAndFeel& lookAndFeel);
+
+    void feed (const UiFeed& feed) override;
+    float preferredWidth() const override { return 132.0f; }
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+
+    std::function<juce::String()> modeLine;
+    std::vector<Line> lines;
+    float grNow = 0.0f;
+    float grPeak = 0.0f;
+    std::pair<float, float> levels { -120.0f, -120.0f };
+    double peakTime = 0.0;
+
+    static constexpr double peakHoldMs = 3000.0;
+};
+
+// Six seconds of gain reduction, with input and output level bands.
+class GrHistoryDisplay final : public Display
+{
+public:
+    explicit GrHistoryDisplay (const LookAndFeel& lookAndFeel);
+
+    void feed (const UiFeed& feed) override;
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    juce::String caption() const override { return "6 S"; }
+
+    static constexpr int length = 180;
+    std::array<float, length> gr, inDb, outDb;
+    int writeIndex = 0;
+    float range = 20.0f;
+    float fixedRange = 0.0f;
+};
+
+// A VU-style needle with a switchable source: input, gain reduction or output.
+class NeedleDisplay final : public Display
+{
+public:
+    NeedleDisplay (const LookAndFeel& lookAndFeel, const juce::String& source);
+
+    int mode() const;
+    juce::Rectangle<float> chipBounds (int index) const;
+    void feed (const UiFeed& feed) override;
+    float preferredWidth() const override { return 220.0f; }
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    int startMode = 1;
+    float position = 0.6857f;
+    float velocity = 0.0f;
+};
+
+// Eight seconds of input and output peaks, with the threshold when the unit reports one.
+class EnvelopeDisplay final : public Display
+{
+public:
+    explicit EnvelopeDisplay (const LookAndFeel& lookAndFeel);
+
+    void feed (const UiFeed& feed) override;
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+
+    static constexpr int length = 240;
+    std::array<float, length> inDb, outDb;
+    int writeIndex = 0;
+    float threshold = 0.0f;
+    bool hasThreshold = false;
+};
+
+// The current values of the parameters the unit lists, as readout rows.
+class ParamReadoutsDisplay final : public Display
+{
+public:
+    ParamReadoutsDisplay (const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec);
+
+    void feed (const UiFeed&) override { repaint(); }
+    float preferredWidth() const override { return 150.0f; }
+    void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+
+    std::function<juce::String()> modeLine;
+    const FaceSpec& faceSpec;
+};
+
+// Shared by the readout displays: one row off the top of area.
+void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
+                      const juce::String& value, const juce::String& unit, bool primary);
+void paintModeLine (juce::Graphics& g, const Theme& theme, juce::Rectangle<float> bounds, const juce::String& text);
+
+} // namespace kelderwick::hw

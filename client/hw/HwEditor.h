@@ -1,0 +1,156 @@
+#pragma once
+
+#include "HwDisplayUnit.h"
+#include "HwFaceplate.h"
+#include "HwMenuBar.h"
+
+#include <client/notices/NoticesOverlay.h>
+
+namespace kelderwick::hw
+{
+
+class Processor;
+
+// The plug-in's window: the menu bar, the hardware face, the display strip and the information
+// bar, laid out at a design size and zoomed as a whole to the window. A 30 Hz tick moves the
+// meters from the audio side to the face and displays. Its commands and menus live in
+// HwEditorCommands.cpp.
+class Editor : public juce::AudioProcessorEditor, public FaceHost, private juce::Timer
+{
+public:
+    enum class Shape
+    {
+        rack = 0,
+        small = 1,
+        slim = 2,
+        upright = 3
+    };
+
+    // One file chooser, as the command layer asks for it (flags are the framework's).
+    struct ChooserRequest
+    {
+        juce::String title;
+        int flags = 0;
+        juce::String pattern;
+        juce::File start;
+    };
+
+    explicit Editor (Processor& processor);
+    ~Editor() override;
+
+    // Layout, in design pixels.
+    Shape shape() const;
+    float earCrop() const;
+    juce::Rectangle<float> unitArea() const;
+    juce::Rectangle<float> trayArea() const;
+    float faceHeight() const;
+    juce::Rectangle<float> displayArea() const;
+    int baseHeightFor (bool displayOpen) const;
+    bool isDisplayOpen() const;
+    void setDisplayOpen (bool open);
+    void applyDisplayState();
+    void layoutContent();
+    void updateTimer();
+    juce::String barSignature() const;
+    juce::String learnBanner() const;
+    float zoom() const;
+
+    // Commands.
+    void keyClicked (const juce::String& name);
+    bool keyPressed (const juce::KeyPress& key) override;
+    void showMenuAt (juce::PopupMenu menu, juce::Rectangle<float> area, std::function<void (int)> onResult);
+    juce::PopupMenu buildMainMenu (bool full);
+    juce::PopupMenu buildSettingsMenu();
+    juce::PopupMenu buildMidiMenu();
+    void chooseMainItem (int id);
+    void chooseSettingsItem (int id);
+    ChooserRequest loadChooserRequest() const;
+    ChooserRequest saveChooserRequest() const;
+    void launchLoadChooser();
+    void launchSaveChooser();
+    void launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> onChosen);
+    bool loadPresetFile (const juce::File& file);
+    bool savePresetFile (const juce::File& file);
+    void showAbout();
+    void showMessage (const juce::String& title, const juce::String& text);
+    void checkForUpdates();
+
+    // FaceHost.
+    void showLearnMenu (const ControlSpec& spec) override;
+    bool isLearnMode() const override;
+    void learnClicked (const ControlSpec& spec) override;
+    juce::String armedParam() const override;
+    juce::String tooltipFor (const ControlSpec& spec) const override;
+
+    juce::String labelFor (const ControlSpec& spec) const;
+    juce::PopupMenu learnMenuFor (const ControlSpec& spec) const;
+    void chooseLearnItem (const ControlSpec& spec, int id);
+    void learnStateChanged();
+
+    // User preset files in the preset folder, natural order, case ignored.
+    static juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension);
+
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    struct Content : juce::Component
+    {
+        explicit Content (Editor& e) : editor (e) {}
+        void paint (juce::Graphics&) override;
+        Editor& editor;
+    };
+
+    struct InfoBar : juce::Component
+    {
+        explicit InfoBar (Editor& e) : editor (e) { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override;
+        Editor& editor;
+    };
+
+    struct Tray : juce::Component
+    {
+        Tray() { setInterceptsMouseClicks (false, false); }
+        void paint (juce::Graphics&) override;
+        float earWidth = 40.0f;
+        bool vertical = false;
+    };
+
+    Processor& processor;
+    Theme theme;
+    LookAndFeel lookAndFeel;
+    FaceLayout layout;
+    int designWidth = 1200, designHeight = 442;
+    Content content { *this };
+    MenuBar menuBar;
+    InfoBar infoBar { *this };
+    Tray tray;
+    juce::Component earHolder;
+    std::unique_ptr<Faceplate> faceplate;
+    std::unique_ptr<DisplayUnit> displayUnit;
+    bool displayShown = false;
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    keldnotices::Overlay noticesOverlay;
+    UiFeedCollector feedCollector;
+    juce::String lastBarSignature;
+    juce::String infoText;
+    double learnedAt = -1.0e9;
+    juce::Array<juce::File> presetFiles;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    static constexpr double learnedBannerMs = 2500.0;
+    static constexpr int tickHz = 30;
+
+    // The 30 Hz tick; public so that tests can step it.
+    void timerCallback() override;
+
+private:
+    void repaintLearnViews();
+    juce::RangedAudioParameter* parameterFor (const ControlSpec& spec) const;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Editor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+
+} // namespace kelderwick::hw

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "HwFaceLayout.h"
+#include "HwLookAndFeel.h"
+#include "HwTaps.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace kelderwick::hw
+{
+
+class Processor;
+
+// What a face control asks of the editor: learn handling and hover help.
+class FaceHost
+{
+public:
+    virtual ~FaceHost() = default;
+    virtual void showLearnMenu (const ControlSpec& spec) = 0;
+    virtual bool isLearnMode() const = 0;
+    virtual void learnClicked (const ControlSpec& spec) = 0;
+    virtual juce::String armedParam() const = 0;
+    virtual juce::String tooltipFor (const ControlSpec& spec) const = 0;
+};
+
+// One live control of the face: a knob, selector, lever, toggle, lamp or meter. It writes its
+// parameter through an attachment inside gestures and draws from its strip, or procedurally.
+class FaceControl : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+{
+public:
+    using ImageLoader = std::function<juce::Image (const juce::String&)>;
+
+    enum class Style
+    {
+        face,
+        key,
+        segments
+    };
+
+    FaceControl (Processor& processor, FaceHost& host, const LookAndFeel& lookAndFeel, const ControlSpec& spec,
+                 bool hasArt, const ImageLoader& imageLoader);
+    ~FaceControl() override;
+
+    float position() const;
+    void setPosition (float newPosition, bool complete);
+    int numPositions() const;
+    float angleFor (float position) const; // radians, clockwise from 12 o'clock
+    float legendDegrees (float value) const;
+    float positionForDb (float db) const;
+    float restValue() const;
+    juce::String vuMode() const;
+    bool isLit() const;
+    bool isLampLit() const; // a lamp's own rule: its parameter, or the source it watches
+    bool isInteractive() const;
+    int segmentAt (juce::Point<float> point) const;
+    void click (bool shift);
+    void feed (const UiFeed& feed);
+    float vuDeflectionTarget (const UiFeed& feed) const;
+    bool paintFrame (juce::Graphics& g, int index) const;
+
+    // Where the control's area starts on the art: positions inside the control are relative to it.
+    juce::Point<float> areaOrigin() const { return spec.areaOnArt().getPosition(); }
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics&) override;
+
+    Processor& processor;
+    FaceHost& host;
+    const LookAndFeel& lookAndFeel;
+    const ControlSpec spec;
+    juce::RangedAudioParameter* parameter = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> attachment;
+    juce::Image filmstripImage, capImage, stripImage;
+    juce::Image meterWordmark;
+    juce::Rectangle<float> meterWordmarkZone;
+    const bool hasArt;
+    bool onDisplay = false;
+    Style style = Style::face;
+    juce::String caption;
+    juce::Colour ink { juce::Colours::white };
+    float scale = 0.5f;
+    float dragStartPosition = 0.0f;
+    juce::Point<float> dragStartPoint;
+    bool dragging = false;
+    bool wheelGesture = false;
+    float levelDb = -120.0f;
+    bool hasLevel = false;
+    float needlePosition = 0.0f;
+    float needleVelocity = 0.0f;
+
+    static constexpr int wheelGestureMs = 650;
+
+private:
+    void timerCallback() override;
+    bool isViewControl() const { return spec.param.startsWith ("view:"); }
+    juce::Identifier viewKey() const { return spec.param.fromFirstOccurrenceOf ("view:", false, false); }
+    int viewIndex() const;
+    int stepIndex() const;
+    int stepDenominator() const;
+    void writeNormalised (float value, bool complete);
+    float levelPosition (float db) const;
+    bool isSwitchedIn() const;
+    juce::Point<float> knobCentre (float& radius) const;
+
+    void paintKnob (juce::Graphics&);
+    void paintLever (juce::Graphics&);
+    void paintVu (juce::Graphics&);
+    void paintLamp (juce::Graphics&);
+    void paintStripKey (juce::Graphics&);
+    void paintSegments (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FaceControl)
+};
+
+} // namespace kelderwick::hw

@@ -1,0 +1,548 @@
+#include "HwDisplays.h"
+
+#include <cmath>
+
+namespace kelderwick::hw
+{
+
+namespace
+{
+    // Root of the sample-weighted mean of one mean-square field over the tick; false without samples.
+    template <typename Field>
+    bool tickRms (const UiFeed& feed, Field field, float& rms)
+    {
+        double sum = 0.0;
+        int samples = 0;
+        for (int i = 0; i < feed.frameCount; ++i)
+        {
+            sum += (double) field (feed.frames[i]) * feed.frames[i].numSamples;
+            samples += feed.frames[i].numSamples;
+        }
+        if (samples == 0)
+            return false;
+        rms = (float) std::sqrt (sum / samples);
+        return true;
+    }
+
+    float deepestGr (const UiFeed& feed)
+    {
+        auto deepest = 0.0f;
+        for (int i = 0; i < feed.frameCount; ++i)
+            if (! feed.frames[i].bypassed)
+                deepest = juce::jmin (deepest, feed.frames[i].grDb);
+        return deepest;
+    }
+
+    juce::String readoutValue (float value)
+    {
+        return value <= -119.0f ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x93")) : juce::String (value, 1);
+    }
+
+    float vuLaw (float db)
+    {
+        return (std::pow (10.0f, db / 20.0f) - 0.1f) / 1.3125f;
+    }
+
+    juce::Point<float> along (juce::Point<float> centre, float degrees, float distance)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        return { centre.x + distance * std::sin (a), centre.y - distance * std::cos (a) };
+    }
+} // namespace
+
+void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
+                      const juce::String& value, const juce::String& unit, bool primary)
+{
+    auto row = area.removeFromTop (juce::jmin (area.getHeight(), primary ? 54.0f : 36.0f));
+    g.setColour (theme.displayInk);
+    g.setFont (theme.font (7.6f, true).withExtraKerningFactor (0.2f));
+    g.drawText (label, row.removeFromTop (juce::jmin (row.getHeight(), 12.0f)), juce::Justification::centredLeft, true);
+
+    const auto valueFont = theme.font (primary ? 30.0f : 15.0f, true);
+    g.setFont (valueFont);
+    if (primary)
+    {
+        g.setColour (theme.traceA.withMultipliedAlpha (0.18f));
+        for (const auto offset : { juce::Point<float> (-1.0f, 0.0f), { 1.0f, 0.0f }, { 0.0f, -1.0f }, { 0.0f, 1.0f } })
+            g.drawText (value, row + offset, juce::Justification::centredLeft, false);
+        g.setColour (theme.traceA);
+    }
+    else
+    {
+        g.setColour (theme.displayValue);
+    }
+    g.drawText (value, row, juce::Justification::centredLeft, false);
+
+    if (unit.isNotEmpty())
+    {
+        const auto x = row.getX() + valueFont.getStringWidthFloat (value) + 5.0f;
+        g.setColour (theme.displayInk);
+        g.setFont (theme.font (8.5f, false));
+        g.drawText (unit,
+                    juce::Rectangle<float> (x, row.getY() + 0.3f * row.getHeight(),
+                                            juce::jmax (0.0f, row.getRight() - x), 0.7f * row.getHeight()),
+                    juce::Justification::centredLeft, true);
+    }
+}
+
+void paintModeLine (juce::Graphics& g, const Theme& theme, juce::Rectangle<float> bounds, const juce::String& text)
+{
+    g.setColour (theme.displayInk.withMultipliedAlpha (0.8f));
+    g.setFont (theme.font (7.6f, true).withExtraKerningFactor (0.2f));
+    g.drawText (text.toUpperCase(),
+                juce::Rectangle<float> (bounds.getX() + 2.0f, bounds.getBottom() - 6.0f - 12.0f,
+                                        bounds.getWidth() - 4.0f, 12.0f),
+                juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+ReadoutsDisplay::ReadoutsDisplay (const LookAndFeel& lf) : Display (lf, "Gain reduction", false) {}
+
+void ReadoutsDisplay::feed (const UiFeed& uiFeed)
+{
+    if (uiFeed.frameCount == 0)
+        return;
+
+    if (lines.empty())
+    {
+        grNow = deepestGr (uiFeed);
+        float inRms = 0.0f, outRms = 0.0f;
+        const auto hasSamples = tickRms (
+                                    uiFeed, [] (const MeterFrame& f) { return f.inMeanSquare; }, inRms) &&
+                                tickRms (
+                                    uiFeed, [] (const MeterFrame& f) { return f.outMeanSquare; }, outRms);
+        const auto inNow = hasSamples ? levelDb (inRms) : -120.0f;
+        const auto outNow = hasSamples ? levelDb (outRms) : -120.0f;
+
+        const auto k = 1.0f - std::exp (-uiFeed.dt / 0.3f);
+        auto follow = [k] (float& stored, float fresh)
+        { stored = fresh > stored ? fresh : stored + k * (fresh - stored); };
+        follow (levels.first, inNow);
+        follow (levels.second, outNow);
+
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (grNow < grPeak || now - peakTime > peakHoldMs)
+        {
+            grPeak = grNow;
+            peakTime = now;
+        }
+    }
+    repaint();
+}
+
+void ReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto& theme = lookAndFeel.theme;
+    auto area = getLocalBounds().toFloat().reduced (2.0f, 0.0f).withTrimmedTop (8.0f).withTrimmedBottom (8.0f);
+
+    if (lines.empty())
+    {
+        paintReadoutRow (g, theme, area, "GAIN REDUCTION", readoutValue (grNow), "dB", true);
+        paintReadoutRow (g, theme, area, "PEAK GR", readoutValue (grPeak), "dB", false);
+        paintReadoutRow (g, theme, area, "INPUT", readoutValue (levels.first), "dBFS", false);
+        paintReadoutRow (g, theme, area, "OUTPUT", readoutValue (levels.second), "dBFS", false);
+    }
+    else
+    {
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const auto text = lines[i].value ? lines[i].value() : juce::String();
+            const auto space = text.lastIndexOfChar (' ');
+            const auto value = space < 0 ? text : text.substring (0, space);
+            const auto unit = space < 0 ? juce::String() : text.substring (space + 1);
+            paintReadoutRow (g, theme, area, lines[i].label.toUpperCase(), value, unit, i == 0);
+        }
+    }
+
+    if (modeLine)
+        paintModeLine (g, theme, getLocalBounds().toFloat(), modeLine());
+}
+
+//==============================================================================
+GrHistoryDisplay::GrHistoryDisplay (const LookAndFeel& lf) : Display (lf, "Gain reduction history", true)
+{
+    gr.fill (0.0f);
+    inDb.fill (-120.0f);
+    outDb.fill (-120.0f);
+}
+
+void GrHistoryDisplay::feed (const UiFeed& uiFeed)
+{
+    if (uiFeed.frameCount == 0)
+        return;
+
+    auto inPeak = 0.0f, outPeak = 0.0f;
+    for (int i = 0; i < uiFeed.frameCount; ++i)
+    {
+        inPeak = juce::jmax (inPeak, uiFeed.frames[i].inPeak);
+        outPeak = juce::jmax (outPeak, uiFeed.frames[i].outPeak);
+    }
+    gr[(size_t) writeIndex] = juce::jmin (0.0f, deepestGr (uiFeed));
+    inDb[(size_t) writeIndex] = levelDb (inPeak);
+    outDb[(size_t) writeIndex] = levelDb (outPeak);
+    writeIndex = (writeIndex + 1) % length;
+
+    if (fixedRange > 0.0f)
+        range = fixedRange;
+    else
+        range = *std::min_element (gr.begin(), gr.end()) < -19.0f ? 40.0f : 20.0f;
+    repaint();
+}
+
+void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
+    if (plot.isEmpty())
+        return;
+
+    g.setColour (theme.displayGrid.withMultipliedAlpha (0.6f));
+    const char* timeLabels[] = { "-6 s", "-4 s", "-2 s" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto x = plot.getX() + plot.getWidth() * (float) i / 3.0f;
+        g.setColour (theme.displayGrid.withMultipliedAlpha (0.6f));
+        g.fillRect (x, plot.getY(), 1.0f, plot.getHeight());
+        drawGridLabel (g, timeLabels[i], { x, plot.getBottom() + 2.0f, 40.0f, 12.0f },
+                       juce::Justification::centredLeft);
+    }
+    drawGridLabel (g, "now", { plot.getRight() - 40.0f, plot.getBottom() + 2.0f, 40.0f, 12.0f },
+                   juce::Justification::centredRight);
+
+    static const std::vector<int> wide { 0, -6, -12, -20, -40 }, middle { 0, -3, -6, -10, -15, -20 },
+        narrow { 0, -3, -6, -10 };
+    const auto& levelsToDraw = range > 20.0f ? wide : range > 12.0f ? middle : narrow;
+    for (const auto level : levelsToDraw)
+    {
+        const auto y = plot.getY() + juce::jlimit (0.0f, 1.0f, -(float) level / range) * plot.getHeight();
+        g.setColour (theme.displayGrid);
+        g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
+        g.setColour (theme.traceA.withMultipliedAlpha (0.8f));
+        g.setFont (theme.font (8.0f, false));
+        g.drawText (juce::String (level), juce::Rectangle<float> (plot.getRight() + 4.0f, y - 7.0f, 30.0f, 14.0f),
+                    juce::Justification::centredLeft, false);
+    }
+
+    auto xAt = [&] (int i) { return plot.getX() + (float) i * plot.getWidth() / (float) (length - 1); };
+    auto band = [&] (const std::array<float, length>& ring, juce::Colour colour)
+    {
+        const auto mid = plot.getY() + 0.7f * plot.getHeight();
+        juce::Path path;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto half = juce::jlimit (0.0f, 1.0f, (ring[(size_t) ((writeIndex + i) % length)] + 60.0f) / 60.0f) *
+                              0.28f * plot.getHeight();
+            if (i == 0)
+                path.startNewSubPath (xAt (i), mid - half);
+            else
+                path.lineTo (xAt (i), mid - half);
+        }
+        for (int i = length - 1; i >= 0; --i)
+        {
+            const auto half = juce::jlimit (0.0f, 1.0f, (ring[(size_t) ((writeIndex + i) % length)] + 60.0f) / 60.0f) *
+                              0.28f * plot.getHeight();
+            path.lineTo (xAt (i), mid + half);
+        }
+        path.closeSubPath();
+        g.setColour (colour);
+        g.fillPath (path);
+    };
+    if (traceOn ("traceIn"))
+        band (inDb, theme.displayInk.withMultipliedAlpha (0.16f));
+    if (traceOn ("traceOut"))
+        band (outDb, theme.traceB.withMultipliedAlpha (0.45f));
+
+    if (traceOn ("traceGr"))
+    {
+        juce::Path curve, area;
+        area.startNewSubPath (plot.getX(), plot.getY());
+        for (int i = 0; i < length; ++i)
+        {
+            const auto y = plot.getY() + juce::jlimit (0.0f, 1.0f, -gr[(size_t) ((writeIndex + i) % length)] / range) *
+                                             plot.getHeight();
+            if (i == 0)
+                curve.startNewSubPath (xAt (i), y);
+            else
+                curve.lineTo (xAt (i), y);
+            area.lineTo (xAt (i), y);
+        }
+        area.lineTo (plot.getRight(), plot.getY());
+        area.closeSubPath();
+        g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
+        g.fillPath (area);
+        g.setColour (theme.traceA);
+        g.strokePath (curve, juce::PathStrokeType (1.8f));
+
+        const auto newest = gr[(size_t) ((writeIndex - 1 + length) % length)];
+        const auto textArea = plot.reduced (6.0f, 0.0f);
+        const auto bandHeight = juce::jmin (22.0f, textArea.getHeight());
+        g.setFont (theme.font (theme.fontSize + 2.0f, true));
+        g.drawText (juce::String (newest, 1) + " dB",
+                    juce::Rectangle<float> (textArea.getX(), textArea.getBottom() - 2.0f - bandHeight,
+                                            textArea.getWidth(), bandHeight),
+                    juce::Justification::bottomRight, false);
+    }
+}
+
+//==============================================================================
+NeedleDisplay::NeedleDisplay (const LookAndFeel& lf, const juce::String& source) : Display (lf, "Meter", true)
+{
+    startMode = source == "in" ? 0 : source == "out" ? 2 : 1;
+    position = startMode == 1 ? 0.6857f : 0.0f;
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+int NeedleDisplay::mode() const
+{
+    const auto stored = getView ? (int) getView ("paneMeter", startMode) : startMode;
+    return juce::jlimit (0, 2, stored);
+}
+
+juce::Rectangle<float> NeedleDisplay::chipBounds (int index) const
+{
+    const auto area = glass();
+    return { area.getCentreX() - 51.0f + 36.0f * (float) index, area.getBottom() - 16.0f, 30.0f, 14.0f };
+}
+
+void NeedleDisplay::feed (const UiFeed& uiFeed)
+{
+    const auto m = mode();
+    auto target = 0.0f;
+    if (m == 1)
+    {
+        target = vuLaw (deepestGr (uiFeed));
+    }
+    else if (uiFeed.frameCount > 0)
+    {
+        float rms = 0.0f;
+        if (tickRms (
+                uiFeed, [m] (const MeterFrame& f) { return m == 0 ? f.inMeanSquare : f.outMeanSquare; }, rms))
+            target = vuLaw (levelDb (rms) + 18.0f);
+    }
+
+    const auto t = juce::jlimit (0.0f, 0.25f, uiFeed.dt);
+    const auto n = juce::jmax ((int) std::ceil (t / 0.002f), 1);
+    const auto step = t / (float) n;
+    for (int i = 0; i < n; ++i)
+    {
+        velocity += (-21.375397f * velocity + 174.09981f * (target - position)) * step;
+        position += step * velocity;
+        if (position < -0.03f)
+        {
+            position = -0.03f;
+            velocity = juce::jmax (velocity, 0.0f);
+        }
+        else if (position > 1.08f)
+        {
+            position = 1.08f;
+            velocity = juce::jmin (velocity, 0.0f);
+        }
+    }
+    repaint();
+}
+
+void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto chip = chipBounds (i);
+        const juce::Rectangle<float> hitBox (chip.getX() - 3.0f, chip.getY() - 3.0f, 36.0f, 20.0f);
+        if (hitBox.contains (event.position) && setView)
+        {
+            setView ("paneMeter", i);
+            repaint();
+        }
+    }
+}
+
+void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto meter = glassArea.withTrimmedBottom (22.0f);
+    const auto m = meter.getHeight();
+    const juce::Point<float> pivot { glassArea.getCentreX(), glassArea.getY() + m + 0.12f * m };
+    const auto l = juce::jmin (0.62f * glassArea.getWidth(), 0.98f * m);
+    auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
+
+    const std::pair<int, bool> marks[] = { { -20, true }, { -10, true }, { -7, false }, { -5, true }, { -3, true },
+                                           { -1, false }, { 0, true },   { 1, false },  { 2, false }, { 3, true } };
+    for (const auto& [vu, labelled] : marks)
+    {
+        const auto a = degreesFor (vuLaw ((float) vu));
+        const auto colour = vu > 0 ? theme.overRed : theme.displayValue.withMultipliedAlpha (0.75f);
+        g.setColour (colour);
+        juce::Path tick;
+        tick.startNewSubPath (along (pivot, a, 0.86f * l));
+        tick.lineTo (along (pivot, a, 0.94f * l));
+        g.strokePath (tick, juce::PathStrokeType (vu == 0 ? 1.6f : 1.0f));
+        if (labelled)
+        {
+            g.setFont (theme.font (8.0f, true));
+            g.drawText ((vu > 0 ? "+" : "") + juce::String (vu),
+                        juce::Rectangle<float> (26.0f, 10.0f).withCentre (along (pivot, a, 1.03f * l)),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    const auto zero = degreesFor (vuLaw (0.0f));
+    juce::Path lower, upper;
+    lower.addCentredArc (pivot.x, pivot.y, 0.86f * l, 0.86f * l, 0.0f, juce::degreesToRadians (-50.0f),
+                         juce::degreesToRadians (zero), true);
+    upper.addCentredArc (pivot.x, pivot.y, 0.86f * l, 0.86f * l, 0.0f, juce::degreesToRadians (zero),
+                         juce::degreesToRadians (50.0f), true);
+    g.setColour (theme.displayValue.withMultipliedAlpha (0.5f));
+    g.strokePath (lower, juce::PathStrokeType (1.0f));
+    g.setColour (theme.overRed);
+    g.strokePath (upper, juce::PathStrokeType (2.0f));
+
+    g.setColour (theme.displayInk);
+    g.setFont (theme.font (11.0f, true));
+    g.drawText ("VU", juce::Rectangle<float> (glassArea.getX() + 6.0f, meter.getBottom() - 19.0f, 40.0f, 14.0f),
+                juce::Justification::centred, false);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (meter.toNearestInt());
+        juce::Path needle;
+        needle.startNewSubPath (pivot);
+        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
+        g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
+        g.strokePath (needle, juce::PathStrokeType (4.0f));
+        g.setColour (theme.traceA);
+        g.strokePath (needle, juce::PathStrokeType (1.6f));
+    }
+
+    const char* names[] = { "IN", "GR", "OUT" };
+    const auto current = mode();
+    g.setColour (theme.displayInk);
+    g.setFont (theme.font (8.0f, true).withExtraKerningFactor (0.14f));
+    g.drawText (names[current], juce::Rectangle<float> ((float) getWidth() - 50.0f, 4.0f, 46.0f, 12.0f),
+                juce::Justification::centredRight, false);
+
+    g.setFont (theme.font (7.4f, true).withExtraKerningFactor (0.14f));
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto chip = chipBounds (i);
+        if (i == current)
+        {
+            g.setColour (theme.traceA);
+            g.fillRoundedRectangle (chip, 4.0f);
+            g.setColour (theme.onAccent);
+        }
+        else
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.08f));
+            g.drawRoundedRectangle (chip, 4.0f, 1.0f);
+            g.setColour (theme.displayInk);
+        }
+        g.drawText (names[i], chip, juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+EnvelopeDisplay::EnvelopeDisplay (const LookAndFeel& lf) : Display (lf, "Envelope", true)
+{
+    inDb.fill (-120.0f);
+    outDb.fill (-120.0f);
+}
+
+void EnvelopeDisplay::feed (const UiFeed& uiFeed)
+{
+    if (uiFeed.frameCount == 0)
+        return;
+    hasThreshold = false;
+    auto inPeak = 0.0f, outPeak = 0.0f;
+    for (int i = 0; i < uiFeed.frameCount; ++i)
+    {
+        const auto& frame = uiFeed.frames[i];
+        if (frame.thresholdDb != 0.0f)
+        {
+            hasThreshold = true;
+            threshold = frame.thresholdDb;
+        }
+        inPeak = juce::jmax (inPeak, frame.inPeak);
+        outPeak = juce::jmax (outPeak, frame.outPeak);
+    }
+    inDb[(size_t) writeIndex] = levelDb (inPeak);
+    outDb[(size_t) writeIndex] = levelDb (outPeak);
+    writeIndex = (writeIndex + 1) % length;
+    repaint();
+}
+
+void EnvelopeDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto plot = glassArea.withTrimmedRight (30.0f);
+    auto yFor = [&] (float db)
+    { return plot.getBottom() - juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f) * plot.getHeight(); };
+    auto xAt = [&] (int i) { return plot.getX() + (float) i * plot.getWidth() / (float) (length - 1); };
+
+    for (const auto level : { 0, -12, -24, -36, -48 })
+    {
+        const auto y = yFor ((float) level);
+        g.setColour (theme.displayGrid);
+        g.fillRect (plot.getX(), y, plot.getWidth(), 1.0f);
+        drawGridLabel (g, juce::String (level), { plot.getRight() + 3.0f, y - 7.0f, 30.0f, 14.0f },
+                       juce::Justification::centredLeft);
+    }
+
+    juce::Path input, output;
+    input.startNewSubPath (plot.getX(), plot.getBottom());
+    for (int i = 0; i < length; ++i)
+    {
+        const auto index = (size_t) ((writeIndex + i) % length);
+        input.lineTo (xAt (i), yFor (inDb[index]));
+        if (i == 0)
+            output.startNewSubPath (xAt (i), yFor (outDb[index]));
+        else
+            output.lineTo (xAt (i), yFor (outDb[index]));
+    }
+    input.lineTo (plot.getRight(), plot.getBottom());
+    input.closeSubPath();
+    g.setColour (theme.traceB.withMultipliedAlpha (0.3f));
+    g.fillPath (input);
+    g.setColour (theme.traceC);
+    g.strokePath (output, juce::PathStrokeType (1.6f));
+
+    if (hasThreshold)
+    {
+        g.setColour (theme.traceA);
+        g.fillRect (plot.getX(), yFor (threshold), plot.getWidth(), 1.0f);
+    }
+}
+
+//==============================================================================
+ParamReadoutsDisplay::ParamReadoutsDisplay (const LookAndFeel& lf, const FaceSpec& spec)
+    : Display (lf, "Readouts", false), faceSpec (spec)
+{
+}
+
+void ParamReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto& theme = lookAndFeel.theme;
+    auto area = getLocalBounds().toFloat().reduced (2.0f, 0.0f).withTrimmedTop (8.0f).withTrimmedBottom (8.0f);
+    if (findParam)
+    {
+        auto first = true;
+        for (const auto& id : faceSpec.readoutParams)
+        {
+            auto* parameter = findParam (id);
+            if (parameter == nullptr)
+                continue;
+            auto value = parameter->getCurrentValueAsText();
+            const auto label = parameter->getLabel();
+            juce::String unit;
+            if (label.isNotEmpty() && value.endsWith (" " + label))
+            {
+                value = value.dropLastCharacters (label.length() + 1);
+                unit = label;
+            }
+            paintReadoutRow (g, theme, area, parameter->getName (32).toUpperCase(), value, unit, first);
+            first = false;
+        }
+    }
+    if (modeLine)
+        paintModeLine (g, theme, getLocalBounds().toFloat(), modeLine());
+}
+
+} // namespace kelderwick::hw

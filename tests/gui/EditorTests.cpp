@@ -1,0 +1,370 @@
+#include "client/hw/HwEditor.h"
+#include "client/hw/HwPresetFile.h"
+#include "client/hw/HwProcessor.h"
+#include "tests/support/GuiTestSupport.h"
+#include "units/tamberlo/TamberloUnit.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelderwick;
+
+namespace
+{
+// The limiter under a model name of its own, so that its preset folder is the test's.
+struct EditorFixture
+{
+    explicit EditorFixture (std::function<void (hw::UnitSpec&)> change = {})
+    {
+        auto unit = tamberlo::makeUnit();
+        unit.product.model = "KW-T7 Editor Test " + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
+        unit.product.badges.clear();
+        if (change)
+            change (unit);
+        processor = std::make_unique<hw::Processor> (std::move (unit));
+        processor->prepareToPlay (48000.0, 512);
+        editor.reset (static_cast<hw::Editor*> (processor->createEditor()));
+    }
+
+    ~EditorFixture()
+    {
+        editor.reset();
+        hw::PresetFile::defaultFolder (processor->getSpec().product).getParentDirectory().deleteRecursively();
+    }
+
+    juce::File presetFolder() const { return hw::PresetFile::ensureDefaultFolder (processor->getSpec().product); }
+
+    std::unique_ptr<hw::Processor> processor;
+    std::unique_ptr<hw::Editor> editor;
+};
+
+struct MenuEntry
+{
+    juce::String text;
+    int id;
+    bool enabled, ticked, subMenu;
+};
+
+std::vector<MenuEntry> entries (const juce::PopupMenu& menu)
+{
+    std::vector<MenuEntry> list;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            continue;
+        list.push_back ({ item.text, item.itemID, item.isEnabled, item.isTicked, item.subMenu != nullptr });
+    }
+    return list;
+}
+
+// Arms a parameter and sends it a controller, as a user learning on a hardware controller.
+void learnController (hw::Processor& processor, const juce::String& id, int channel, int cc)
+{
+    auto& learn = processor.getMidiLearn();
+    learn.armFor (id);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (channel, cc, 64), 0);
+    learn.processMidi (midi);
+    learn.timerCallback();
+}
+
+const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == name)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
+juce::StringArray texts (const juce::PopupMenu& menu)
+{
+    juce::StringArray list;
+    for (const auto& e : entries (menu))
+        list.add (e.text);
+    return list;
+}
+} // namespace
+
+TEST (Editor, ShippedLayoutAtTheDefaultTheme)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    EXPECT_EQ (editor.shape(), hw::Editor::Shape::rack);
+    EXPECT_EQ (editor.designWidth, 1200);
+    const auto unit = editor.unitArea();
+    EXPECT_FLOAT_EQ (unit.getX(), 24.0f);
+    EXPECT_FLOAT_EQ (unit.getY(), 70.0f);
+    EXPECT_FLOAT_EQ (unit.getWidth(), 1152.0f);
+    EXPECT_NEAR (unit.getHeight(), 318.24f, 1.0e-3f);
+    EXPECT_EQ (editor.baseHeightFor (false), 442);
+    EXPECT_EQ (editor.baseHeightFor (true),
+               juce::roundToInt (70.0f + 318.24f + 14.0f + (30.0f + 212.0f + 64.0f) + 14.0f + 26.0f + 14.0f));
+    EXPECT_TRUE (editor.isDisplayOpen());
+    EXPECT_EQ (editor.getWidth(), 1200);
+    EXPECT_EQ (editor.getHeight(), editor.baseHeightFor (true));
+    EXPECT_EQ (editor.faceplate->getBounds(), unit.toNearestInt());
+    EXPECT_TRUE (editor.menuBar.hasView);
+    EXPECT_EQ (editor.menuBar.subtitle, f.processor->getSpec().product.kindName);
+}
+
+TEST (Editor, ClosingTheStripKeepsTheZoom)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    editor.setSize (1800, juce::roundToInt (1.5f * (float) editor.baseHeightFor (true)));
+    EXPECT_FLOAT_EQ (editor.lookAndFeel.scale, 1.5f);
+    editor.setDisplayOpen (false);
+    EXPECT_EQ (editor.getWidth(), 1800);
+    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.5 * 442));
+    EXPECT_FALSE (editor.displayUnit->isVisible());
+    EXPECT_EQ ((bool) f.processor->getViewProperty ("displayOpen", true), false);
+
+    // Another editor on the same instance changes the view property; the next tick follows it.
+    f.processor->setViewProperty ("displayOpen", true);
+    editor.timerCallback();
+    EXPECT_TRUE (editor.displayShown);
+    EXPECT_EQ (editor.getWidth(), 1800);
+    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.5f * (float) editor.baseHeightFor (true)));
+}
+
+TEST (Editor, UnitWithoutDisplaysNeverOpensTheStrip)
+{
+    EditorFixture f (
+        [] (hw::UnitSpec& unit)
+        {
+            unit.face.displays.clear();
+            // Knobs for the four off-panel parameters, so the strip has no advanced controls either.
+            auto json = juce::JSON::parse (unit.face.layoutJson);
+            auto* controls = json.getProperty ("controls", {}).getArray();
+            for (const auto* id : { "mix", "output", "scFilter", "dcThreshold" })
+            {
+                auto* knob = new juce::DynamicObject();
+                knob->setProperty ("id", juce::String ("extra_") + id);
+                knob->setProperty ("type", "knob");
+                knob->setProperty ("param", id);
+                knob->setProperty ("centre", juce::Array<juce::var> { 100, 100 });
+                knob->setProperty ("radius", 20);
+                controls->add (juce::var (knob));
+            }
+            unit.face.layoutJson = juce::JSON::toString (json);
+        });
+    auto& editor = *f.editor;
+    EXPECT_FLOAT_EQ (editor.displayUnit->preferredHeight(), 0.0f);
+    EXPECT_FALSE (editor.isDisplayOpen());
+    EXPECT_FALSE (editor.menuBar.hasView);
+    EXPECT_TRUE (editor.menuBar.keyArea ("VIEW").isEmpty());
+    EXPECT_EQ (editor.getHeight(), 442);
+    editor.setDisplayOpen (true);
+    EXPECT_EQ (editor.getHeight(), 442);
+}
+
+TEST (Editor, LearnBannerShowsALearnedControllerForTwoAndAHalfSeconds)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& learn = f.processor->getMidiLearn();
+    EXPECT_EQ (editor.learnBanner(), "");
+
+    learn.setLearnMode (true);
+    EXPECT_EQ (editor.learnBanner(), "MIDI Learn: click a control, then move a controller");
+    learn.armFor ("threshold");
+    EXPECT_EQ (editor.learnBanner(), "Move a MIDI controller for THRESHOLD");
+
+    learnController (*f.processor, "threshold", 1, 7);
+    ASSERT_EQ (learn.getState(), hw::MidiLearn::State::Learned);
+    EXPECT_TRUE (
+        editor.learnBanner().startsWith (juce::String (juce::CharPointer_UTF8 ("THRESHOLD \xe2\x86\x90 CC "))));
+    editor.learnedAt -= 2600.0;
+    EXPECT_EQ (editor.learnBanner(), "MIDI Learn: click a control, then move a controller");
+    learn.setLearnMode (false);
+    EXPECT_EQ (editor.learnBanner(), "");
+}
+
+TEST (Editor, MainMenuProgramsUserPresetsAndCommands)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+
+    // Empty folder: the disabled placeholder inside "User".
+    auto full = editor.buildMainMenu (true);
+    const auto* user = subMenu (full, "User");
+    ASSERT_NE (user, nullptr);
+    ASSERT_EQ (entries (*user).size(), 1u);
+    EXPECT_EQ (entries (*user)[0].text, "No saved presets yet");
+    EXPECT_FALSE (entries (*user)[0].enabled);
+
+    const auto fullTexts = texts (full);
+    EXPECT_TRUE (fullTexts.contains ("Init"));
+    EXPECT_TRUE (fullTexts.contains ("Reset to default"));
+    EXPECT_TRUE (fullTexts.contains (juce::String (juce::CharPointer_UTF8 ("Check for updates\xe2\x80\xa6"))));
+    const auto presetOnly = texts (editor.buildMainMenu (false));
+    EXPECT_EQ (presetOnly, juce::StringArray ("Init", "User")) << "no command items under PRESET";
+    EXPECT_TRUE (entries (full)[0].ticked) << "the current program";
+
+    // Natural order, case ignored; the loaded user preset ticked and no program.
+    const auto folder = f.presetFolder();
+    for (const auto* name : { "take 10", "Take 2", "alpha" })
+        ASSERT_TRUE (
+            hw::PresetFile::save (*f.processor, folder.getChildFile (juce::String (name) + ".tamberlopreset")).ok);
+    ASSERT_TRUE (editor.loadPresetFile (folder.getChildFile ("Take 2.tamberlopreset")));
+    full = editor.buildMainMenu (true);
+    EXPECT_EQ (texts (*subMenu (full, "User")), juce::StringArray ("alpha", "Take 2", "take 10"));
+    for (const auto& e : entries (*subMenu (full, "User")))
+        EXPECT_EQ (e.ticked, e.text == "Take 2") << e.text;
+    EXPECT_FALSE (entries (full)[0].ticked);
+
+    // Choosing a listed file loads it; an id past the list does nothing.
+    editor.chooseMainItem (10000 + 2);
+    EXPECT_EQ (f.processor->getUserPresetName(), "take 10");
+    editor.chooseMainItem (10000 + 3);
+    EXPECT_EQ (f.processor->getUserPresetName(), "take 10");
+}
+
+TEST (Editor, SettingsMenuSizesAndMidiMenu)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    editor.setDisplayOpen (false);
+    editor.chooseSettingsItem (250);
+    EXPECT_EQ (editor.getWidth(), 1800);
+    EXPECT_EQ (editor.getHeight(), 663);
+
+    const auto settings = editor.buildSettingsMenu();
+    const auto* sizes = subMenu (settings, "Window size");
+    ASSERT_NE (sizes, nullptr);
+    for (const auto& e : entries (*sizes))
+        EXPECT_EQ (e.ticked, e.id == 250) << e.text;
+    EXPECT_TRUE (texts (settings).contains (juce::String (juce::CharPointer_UTF8 ("Third-party notices\xe2\x80\xa6"))));
+    EXPECT_TRUE (texts (settings).contains ("Version 1.0.2"));
+
+    editor.setSize (1770, 652); // a hand-resized window ticks no size
+    for (const auto& e : entries (*subMenu (editor.buildSettingsMenu(), "Window size")))
+        EXPECT_FALSE (e.ticked) << e.text;
+
+    const auto midi = entries (editor.buildMidiMenu());
+    ASSERT_EQ (midi.size(), 3u);
+    EXPECT_EQ (midi[1].text, "Or right-click any control");
+    EXPECT_FALSE (midi[2].enabled) << "no mappings to clear";
+}
+
+TEST (Editor, EscapeAndUndoShortcuts)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& learn = f.processor->getMidiLearn();
+    const auto cmd = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    const auto alt = juce::ModifierKeys::altModifier;
+
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "idle: goes to the host";
+    learn.setLearnMode (true);
+    learn.armFor ("threshold");
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (learn.isLearnMode());
+    EXPECT_EQ (learn.getState(), hw::MidiLearn::State::Idle);
+    learnController (*f.processor, "threshold", 1, 7);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "right after a learn";
+    EXPECT_EQ (learn.getState(), hw::MidiLearn::State::Idle);
+
+    struct Case
+    {
+        int mods;
+        juce::juce_wchar character;
+        bool used;
+    };
+    for (const auto& c : { Case { cmd, 'z', true }, Case { cmd | shift, 'Z', true }, Case { cmd, 'y', true },
+                           Case { cmd | shift, 'Y', false }, Case { cmd | alt, 'z', false }, Case { 0, 'z', false } })
+        EXPECT_EQ (editor.keyPressed (juce::KeyPress (c.character, juce::ModifierKeys (c.mods), c.character)), c.used)
+            << (int) c.character << " " << c.mods;
+
+    // Command+Z undoes a change.
+    auto& threshold = *f.processor->getParameterState().getParameter ("threshold");
+    const auto before = threshold.getValue();
+    threshold.beginChangeGesture();
+    threshold.setValueNotifyingHost (0.9f);
+    threshold.endChangeGesture();
+    editor.keyPressed (juce::KeyPress ('z', juce::ModifierKeys (cmd), 'z'));
+    EXPECT_FLOAT_EQ (threshold.getValue(), before);
+}
+
+TEST (Editor, LearnMenuAndTooltips)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& learn = f.processor->getMidiLearn();
+    const auto& layout = editor.layout;
+    const auto threshold = *layout.find ("threshold");
+
+    auto items = entries (editor.learnMenuFor (threshold));
+    ASSERT_GE (items.size(), 3u);
+    EXPECT_EQ (items[1].text, "MIDI Learn");
+    EXPECT_EQ (items[2].text, "No MIDI controller mapped");
+    EXPECT_FALSE (items[2].enabled);
+
+    learnController (*f.processor, "threshold", 1, 7);
+    int cc = 0, channel = 0;
+    ASSERT_TRUE (learn.getMappingFor ("threshold", cc, channel));
+    EXPECT_EQ (cc, 7);
+    EXPECT_EQ (channel, 1);
+    learn.armFor ("threshold");
+    items = entries (editor.learnMenuFor (threshold));
+    EXPECT_EQ (items[1].text, "Cancel MIDI Learn");
+    EXPECT_EQ (items[2].text, "Forget CC " + juce::String (cc) + " (channel " + juce::String (channel) + ")");
+    editor.chooseLearnItem (threshold, 2);
+    EXPECT_FALSE (learn.getMappingFor ("threshold", cc, channel));
+
+    hw::ControlSpec decorative;
+    decorative.id = "zero";
+    EXPECT_EQ (editor.learnMenuFor (decorative).getNumItems(), 0);
+
+    const auto power = *layout.find ("power");
+    f.processor->getParameterState().getParameter ("bypass")->setValueNotifyingHost (0.0f);
+    EXPECT_EQ (editor.tooltipFor (power), editor.labelFor (power) + ": On\nSwitches the unit in and out.");
+    f.processor->getParameterState().getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    EXPECT_EQ (editor.tooltipFor (power), editor.labelFor (power) + ": Off (bypassed)\nSwitches the unit in and out.");
+
+    const auto tip = editor.tooltipFor (threshold);
+    EXPECT_TRUE (tip.startsWith (editor.labelFor (threshold) + ": "));
+    EXPECT_TRUE (tip.contains (". Double-click for ")) << tip;
+}
+
+TEST (Editor, ChooserRequestsForPresets)
+{
+    EditorFixture f;
+    const auto load = f.editor->loadChooserRequest();
+    EXPECT_EQ (load.title, "Load preset");
+    EXPECT_EQ (load.flags, 5);
+    EXPECT_EQ (load.pattern, "*.tamberlopreset");
+    EXPECT_EQ (load.start, f.presetFolder());
+
+    const auto save = f.editor->saveChooserRequest();
+    EXPECT_EQ (save.title, "Save preset");
+    EXPECT_EQ (save.flags, 134);
+    EXPECT_EQ (save.start.getParentDirectory(), f.presetFolder());
+    EXPECT_TRUE (save.start.getFileName().endsWith (".tamberlopreset"));
+}
+
+TEST (Editor, TickDrainsTheTapsIntoFaceAndDisplays)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& processor = *f.processor;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.getParameterState().getParameter ("threshold")->setValueNotifyingHost (1.0f);
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.9f * std::sin (0.0654f * (float) (block * 512 + i)));
+        processor.processBlock (buffer, midi);
+        if (block % 4 == 3)
+            editor.timerCallback();
+    }
+    const auto grDb = processor.getTaps().latestGrDb.load();
+    ASSERT_LT (grDb, -3.0f) << "the limiter is working";
+
+    auto* vu = editor.faceplate->control ("vu");
+    ASSERT_NE (vu, nullptr);
+    EXPECT_NE (vu->needlePosition, vu->restValue()) << "the needle moved";
+}
