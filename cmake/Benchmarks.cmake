@@ -6,3 +6,6 @@ set_target_properties(kwt7_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BIN
 
 # The probes' measurements of the limiter, through the plug-in's shared code.
 target_sources(kwt7_bench PRIVATE bench/ProbeBench.cpp)
+
+# The editor's paint and tick on the message thread.
+target_sources(kwt7_bench PRIVATE bench/EditorBench.cpp)

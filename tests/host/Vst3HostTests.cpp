@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -137,4 +138,64 @@ TEST (Vst3Host, StateRoundTrip)
     second->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (parameterNamed (*second, "Threshold")->getValue(), 0.7f, 1e-6f);
     EXPECT_EQ (parameterNamed (*second, "Time Constant")->getCurrentValueAsText(), "6");
+}
+
+// The editor opened in a real window (the tests run under a virtual display), resized and closed
+// many times while audio runs on a thread of its own and automation moves a knob.
+TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->prepareToPlay (48000.0, 512);
+    auto* threshold = parameterNamed (*plugin, "Threshold");
+    ASSERT_NE (threshold, nullptr);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            int n = 0;
+            while (running.load())
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.8f * (float) std::sin (0.07 * (n * 512 + i)));
+                plugin->processBlock (buffer, midi);
+                ++n;
+                blocks.store (n);
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
+
+    for (int round = 0; round < 12; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_GE (editor->getWidth(), 600);
+        EXPECT_GE (editor->getHeight(), 300);
+        editor->setVisible (true);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        for (int step = 0; step < 6; ++step)
+        {
+            threshold->beginChangeGesture();
+            threshold->setValueNotifyingHost ((float) ((round * 6 + step) % 11) / 10.0f);
+            threshold->endChangeGesture();
+            if (step == 3 && editor->isResizable())
+                editor->setSize (editor->getWidth() * 3 / 2, editor->getHeight() * 3 / 2);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        }
+        plugin->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    running.store (false);
+    audio.join();
+    EXPECT_GT (blocks.load(), 20);
 }
