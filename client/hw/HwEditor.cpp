@@ -362,12 +362,17 @@ void Editor::timerCallback()
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
     if (under != nullptr && (under == this || isParentOf (under)))
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
-            hover = client->getTooltip().replace ("\n", "   ");
+            hover = infoLineFor (client->getTooltip());
     if (hover != infoText)
     {
         infoText = hover;
         infoBar.repaint();
     }
+}
+
+juce::String Editor::infoLineFor (const juce::String& tooltip)
+{
+    return tooltip.replace ("\n", "   ");
 }
 
 juce::String Editor::barSignature() const

@@ -55,6 +55,9 @@ public:
     juce::String learnBanner() const;
     float zoom() const;
 
+    // A tooltip as the information bar shows it: one line, three spaces at each break.
+    static juce::String infoLineFor (const juce::String& tooltip);
+
     // Commands.
     void keyClicked (const juce::String& name);
     bool keyPressed (const juce::KeyPress& key) override;

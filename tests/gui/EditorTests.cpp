@@ -158,6 +158,42 @@ TEST (Editor, UnitWithoutDisplaysNeverOpensTheStrip)
     EXPECT_EQ (editor.getHeight(), 442);
 }
 
+TEST (Editor, SlimPanelsCropTheirEarsUnlessABrandZoneReachesIn)
+{
+    // A 1U face 482 mm wide; the shipped art's brand zones, moved in or out of the ears.
+    auto slimUnit = [] (float zoneX)
+    {
+        return [zoneX] (hw::UnitSpec& unit)
+        {
+            auto json = juce::JSON::parse (unit.face.layoutJson);
+            json.getDynamicObject()->setProperty ("panel_mm", juce::Array<juce::var> { 482.0, 44.0 });
+            juce::Array<juce::var> zone { zoneX, 10.0, 100.0, 20.0 };
+            auto* zoneObject = new juce::DynamicObject();
+            zoneObject->setProperty ("id", "logo");
+            zoneObject->setProperty ("rect", zone);
+            json.getDynamicObject()->setProperty ("brand_zones", juce::Array<juce::var> { juce::var (zoneObject) });
+            unit.face.layoutJson = juce::JSON::toString (json);
+        };
+    };
+
+    EditorFixture inside (slimUnit (400.0f));
+    EXPECT_EQ (inside.editor->shape(), hw::Editor::Shape::slim);
+    const auto e = std::round (17.0f * 3200.0f / 482.0f);
+    EXPECT_FLOAT_EQ (inside.editor->earCrop(), e);
+    EXPECT_EQ (inside.editor->faceplate->getParentComponent(), &inside.editor->earHolder);
+    EXPECT_LT (inside.editor->faceplate->getX(), 0) << "the ears fall outside the holder";
+
+    EditorFixture reaching (slimUnit (50.0f));
+    EXPECT_FLOAT_EQ (reaching.editor->earCrop(), 0.0f);
+}
+
+TEST (Editor, InformationBarShowsTooltipsOnOneLine)
+{
+    EXPECT_EQ (hw::Editor::infoLineFor ("Threshold: 4.0\nHow hard it limits."), "Threshold: 4.0   How hard it limits.");
+    EXPECT_EQ (hw::Editor::infoLineFor ("Threshold: 4.0\nHow hard it limits.\n0 - 10."),
+               "Threshold: 4.0   How hard it limits.   0 - 10.");
+}
+
 TEST (Editor, LearnBannerShowsALearnedControllerForTwoAndAHalfSeconds)
 {
     EditorFixture f;
