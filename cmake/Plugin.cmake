@@ -66,7 +66,10 @@ target_sources(KwT7 PRIVATE
     client/update/UpdateSignature.cpp
     client/update/UpdateUrl.cpp
     client/update/UpdateVerdict.cpp
-    client/update/UpdateVersion.cpp)
+    client/update/UpdateVersion.cpp
+    client/update/UpdateConnection.cpp
+    client/update/UpdateChecker.cpp
+    client/update/UpdateCard.cpp)
 
 # Probes: the unit's curves measured off-line on private ports.
 target_sources(KwT7 PRIVATE

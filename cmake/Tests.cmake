@@ -52,7 +52,8 @@ target_sources(kwt7_tests PRIVATE
     tests/update/InteropTests.cpp
     tests/update/ManifestTests.cpp
     tests/update/VerdictTests.cpp
-    tests/update/VersionAndUrlTests.cpp)
+    tests/update/VersionAndUrlTests.cpp
+    tests/update/UpdateCheckerTests.cpp)
 target_link_libraries(kwt7_tests PRIVATE kwt7_update_signing)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_UPDATE_KEY_TOOL="$<TARGET_FILE:kwt7_update_key>")
 add_dependencies(kwt7_tests kwt7_update_key)

@@ -37,6 +37,7 @@ Editor::Editor (Processor& p)
       lookAndFeel (theme),
       layout (parseLayout (p)),
       menuBar (lookAndFeel, brandWordmark(), p.getSpec().product.model),
+      updateChecker (p.getSpec().product.codeName, p.getSpec().product.version, *this, &lookAndFeel),
       feedCollector (p.getTaps())
 {
     const auto& spec = processor.getSpec();
@@ -268,8 +269,8 @@ void Editor::applyDisplayState()
 
     const auto W = designWidth, H = designHeight;
     setResizeLimits (juce::roundToInt (0.75 * W), juce::roundToInt (0.75 * H), 2 * W, 2 * H);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) W / (double) H);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio ((double) W / (double) H);
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
     menuBar.repaint();
 }

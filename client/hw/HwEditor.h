@@ -5,6 +5,7 @@
 #include "HwMenuBar.h"
 
 #include <client/notices/NoticesOverlay.h>
+#include <client/update/UpdateChecker.h>
 
 namespace kelderwick::hw
 {
@@ -135,6 +136,7 @@ public:
     bool displayShown = false;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
     keldnotices::Overlay noticesOverlay;
+    update::UpdateChecker updateChecker;
     UiFeedCollector feedCollector;
     juce::String lastBarSignature;
     juce::String infoText;

@@ -21,4 +21,8 @@ inline constexpr const char* buildPlatformKey = "linux-arm64";
 #error "Choose this platform's key for update lists."
 #endif
 
+// The maker's update server and web site.
+inline constexpr const char* updateServerHost = "updates.kelderwick.com";
+inline constexpr const char* makerWebsite = "https://kelderwick.com";
+
 } // namespace kelderwick::update
