@@ -5,32 +5,10 @@
 namespace kelderwick::faceart
 {
 
-Rgba Rgba::of (juce::Colour c, float alpha) noexcept
+Rgba Rgba::of (juce::Colour c) noexcept
 {
-    const float a = c.getFloatAlpha() * alpha;
+    const float a = c.getFloatAlpha();
     return { c.getFloatRed() * a, c.getFloatGreen() * a, c.getFloatBlue() * a, a };
-}
-
-Rgba Canvas::sample (float x, float y) const noexcept
-{
-    const int x0 = (int) std::floor (x), y0 = (int) std::floor (y);
-    const float fx = x - (float) x0, fy = y - (float) y0;
-    Rgba out;
-    const auto add = [&] (int xi, int yi, float w)
-    {
-        if (xi < 0 || yi < 0 || xi >= width || yi >= height || w <= 0.0f)
-            return;
-        const auto& p = at (xi, yi);
-        out.r += p.r * w;
-        out.g += p.g * w;
-        out.b += p.b * w;
-        out.a += p.a * w;
-    };
-    add (x0, y0, (1.0f - fx) * (1.0f - fy));
-    add (x0 + 1, y0, fx * (1.0f - fy));
-    add (x0, y0 + 1, (1.0f - fx) * fy);
-    add (x0 + 1, y0 + 1, fx * fy);
-    return out;
 }
 
 void Canvas::drawOver (const Canvas& src, int dx, int dy)
@@ -47,11 +25,6 @@ void Canvas::drawOver (const Canvas& src, int dx, int dy)
                 at (tx, ty) = over (src.at (x, y), at (tx, ty));
         }
     }
-}
-
-float Mask::sampleClamped (int x, int y) const noexcept
-{
-    return at (juce::jlimit (0, width - 1, x), juce::jlimit (0, height - 1, y));
 }
 
 Mask rasterise (int width, int height, const std::function<void (juce::Graphics&)>& paint)
@@ -156,21 +129,6 @@ juce::Image toImage (const Canvas& canvas, uint32_t seed)
     return image;
 }
 
-Canvas fromImage (const juce::Image& source)
-{
-    const auto image = source.convertedToFormat (juce::Image::ARGB);
-    Canvas canvas (image.getWidth(), image.getHeight());
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < canvas.height; ++y)
-        for (int x = 0; x < canvas.width; ++x)
-        {
-            const auto* pixel = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
-            canvas.at (x, y) = { pixel->getRed() / 255.0f, pixel->getGreen() / 255.0f, pixel->getBlue() / 255.0f,
-                                 pixel->getAlpha() / 255.0f };
-        }
-    return canvas;
-}
-
 float hashNoise (int x, int y, uint32_t seed) noexcept
 {
     uint32_t h = seed * 0x9E3779B9u;
@@ -197,17 +155,15 @@ Shade shadeNormal (float nx, float ny, float nz) noexcept
     Shade s;
     s.diffuse = std::max (0.0f, nx * Light::lx + ny * Light::ly + nz * Light::lz);
     s.nDotH = std::max (0.0f, nx * Light::hx + ny * Light::hy + nz * Light::hz);
-    s.nDotV = std::max (0.0f, nz);
     return s;
 }
 
-void normalAt (const std::vector<float>& height, int w, int h, int x, int y, float scale, float& nx, float& ny,
-               float& nz) noexcept
+void normalAt (const std::vector<float>& height, int w, int h, int x, int y, float& nx, float& ny, float& nz) noexcept
 {
     const auto hAt = [&] (int xi, int yi)
     { return height[(size_t) (juce::jlimit (0, h - 1, yi) * w + juce::jlimit (0, w - 1, xi))]; };
-    const float dx = (hAt (x + 1, y) - hAt (x - 1, y)) * 0.5f * scale;
-    const float dy = (hAt (x, y + 1) - hAt (x, y - 1)) * 0.5f * scale;
+    const float dx = (hAt (x + 1, y) - hAt (x - 1, y)) * 0.5f;
+    const float dy = (hAt (x, y + 1) - hAt (x, y - 1)) * 0.5f;
     const float len = std::sqrt (dx * dx + dy * dy + 1.0f);
     nx = -dx / len;
     ny = -dy / len;

@@ -17,7 +17,7 @@ struct Rgba
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f; // premultiplied
 
     static Rgba opaque (float r, float g, float b) noexcept { return { r, g, b, 1.0f }; }
-    static Rgba of (juce::Colour c, float alpha = 1.0f) noexcept;
+    static Rgba of (juce::Colour c) noexcept;
     Rgba scaled (float k) const noexcept { return { r * k, g * k, b * k, a * k }; }
 };
 
@@ -36,9 +36,6 @@ struct Canvas
     Rgba& at (int x, int y) noexcept { return px[(size_t) (y * width + x)]; }
     const Rgba& at (int x, int y) const noexcept { return px[(size_t) (y * width + x)]; }
 
-    // Bilinear sample; outside is transparent.
-    Rgba sample (float x, float y) const noexcept;
-
     void drawOver (const Canvas& src, int dx, int dy);
 
     int width = 0, height = 0;
@@ -53,13 +50,12 @@ struct Mask
 
     float& at (int x, int y) noexcept { return v[(size_t) (y * width + x)]; }
     float at (int x, int y) const noexcept { return v[(size_t) (y * width + x)]; }
-    float sampleClamped (int x, int y) const noexcept;
 
     int width = 0, height = 0;
     std::vector<float> v;
 };
 
-// What juce::Graphics draws (text, ticks, outlines) as coverage: paint in any opaque colour.
+// What juce::Graphics draws (text, ticks, outlines) as coverage: the alpha of whatever it paints.
 Mask rasterise (int width, int height, const std::function<void (juce::Graphics&)>& paint);
 
 // Three box blurs of the given radius, approximately a Gaussian.
@@ -70,9 +66,6 @@ Canvas downsample (const Canvas& big);
 
 // The canvas as an ARGB image, with +/- half a level of dither from the seed.
 juce::Image toImage (const Canvas& canvas, uint32_t seed);
-
-// Premultiplied ARGB image pixels back as a canvas.
-Canvas fromImage (const juce::Image& image);
 
 // Seeded white noise in 0..1 from integer coordinates; the same on every machine.
 float hashNoise (int x, int y, uint32_t seed) noexcept;
@@ -93,14 +86,11 @@ struct Shade
 {
     float diffuse = 0.0f;
     float nDotH = 0.0f;
-    float nDotV = 1.0f;
 };
 Shade shadeNormal (float nx, float ny, float nz) noexcept;
 
-// The normal of a height field stored row by row (w x h), by central differences; scale turns
-// height units into pixel units.
-void normalAt (const std::vector<float>& height, int w, int h, int x, int y, float scale, float& nx, float& ny,
-               float& nz) noexcept;
+// The normal of a height field in pixels, stored row by row (w x h), by central differences.
+void normalAt (const std::vector<float>& height, int w, int h, int x, int y, float& nx, float& ny, float& nz) noexcept;
 
 inline float smoothstep (float e0, float e1, float x) noexcept
 {

@@ -79,7 +79,7 @@ juce::Image face (const juce::File& root, const FaceArt& art, float zoom)
         const auto strip =
             load (root, "units/tamberlo/data/" + spec.strip.image.fromLastOccurrenceOf ("/", false, false));
         const auto area = stripArea (spec) * s;
-        g.drawImage (frameOf (strip, spec.strip.count, frame), area.withPosition (area.getPosition()));
+        g.drawImage (frameOf (strip, spec.strip.count, frame), area);
     };
     const auto legendFrame = [&] (const char* id, float value)
     {

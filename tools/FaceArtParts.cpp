@@ -52,7 +52,7 @@ namespace
                     if (cover[i] <= 0.0f)
                         continue;
                     float nx, ny, nz;
-                    normalAt (h, box.getWidth(), box.getHeight(), x - box.getX(), y - box.getY(), 1.0f, nx, ny, nz);
+                    normalAt (h, box.getWidth(), box.getHeight(), x - box.getX(), y - box.getY(), nx, ny, nz);
                     const auto colour = shade ((float) x + 0.5f, (float) y + 0.5f, nx, ny, nz, tag[i]);
                     canvas.at (x, y) = over (colour.scaled (cover[i]), canvas.at (x, y));
                 }
