@@ -249,12 +249,11 @@ void drawBatLever (Canvas& canvas, juce::Point<float> centre, float length, floa
                 c = nutCover;
                 tag = 0.0f;
             }
-            // Threaded bushing.
+            // The bushing the lever pivots in.
             if (r < bush + 1.0f)
             {
                 const float q = juce::jlimit (0.0f, 1.0f, r / bush);
-                v = std::max (v, 0.28f * length + 0.05f * length * std::sqrt (1.0f - q * q) +
-                                     0.006f * length * std::sin (r * 2.2f));
+                v = std::max (v, 0.28f * length + 0.05f * length * std::sqrt (1.0f - q * q));
                 c = std::max (c, edgeCover (r, bush));
                 tag = 1.0f;
             }
