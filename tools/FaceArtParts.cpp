@@ -89,6 +89,17 @@ namespace
         return Rgba::opaque (0.90f * k, 0.885f * k, 0.85f * k);
     }
 
+    // Black bakelite with paint filling an engraved line; paint is its coverage.
+    Rgba paintedBakelite (float nx, float ny, float nz, float paint) noexcept
+    {
+        const auto black = bakelite (nx, ny, nz, 1.0f);
+        if (paint <= 0.0f)
+            return black;
+        const auto ink = paintedInk (nx, ny, nz);
+        return Rgba::opaque (juce::jmap (paint, black.r, ink.r), juce::jmap (paint, black.g, ink.g),
+                             juce::jmap (paint, black.b, ink.b));
+    }
+
     Rgba chrome (float nx, float ny, float nz, float tint) noexcept
     {
         const auto s = shadeNormal (nx, ny, nz);
@@ -161,16 +172,8 @@ void drawKnob (Canvas& canvas, juce::Point<float> centre, float radius, float de
             h = v * radius;
             tag = paint;
         });
-    field.shadeInto (canvas,
-                     [] (float, float, float nx, float ny, float nz, float paint)
-                     {
-                         const auto black = bakelite (nx, ny, nz, 1.0f);
-                         if (paint <= 0.0f)
-                             return black;
-                         const auto ink = paintedInk (nx, ny, nz);
-                         return Rgba::opaque (juce::jmap (paint, black.r, ink.r), juce::jmap (paint, black.g, ink.g),
-                                              juce::jmap (paint, black.b, ink.b));
-                     });
+    field.shadeInto (canvas, [] (float, float, float nx, float ny, float nz, float paint)
+                     { return paintedBakelite (nx, ny, nz, paint); });
 }
 
 void drawSelectorKnob (Canvas& canvas, juce::Point<float> centre, float reach, float degrees)
@@ -216,14 +219,8 @@ void drawSelectorKnob (Canvas& canvas, juce::Point<float> centre, float reach, f
             tag = t > reach * 0.3f && t < reach * 0.9f ? lineCover (r * std::sin (a), reach * 0.022f) : 0.0f;
             h = std::max (v, 0.0f) - 0.004f * reach * tag;
         });
-    field.shadeInto (canvas,
-                     [] (float, float, float nx, float ny, float nz, float paint)
-                     {
-                         const auto black = bakelite (nx, ny, nz, 1.0f);
-                         const auto ink = paintedInk (nx, ny, nz);
-                         return Rgba::opaque (juce::jmap (paint, black.r, ink.r), juce::jmap (paint, black.g, ink.g),
-                                              juce::jmap (paint, black.b, ink.b));
-                     });
+    field.shadeInto (canvas, [] (float, float, float nx, float ny, float nz, float paint)
+                     { return paintedBakelite (nx, ny, nz, paint); });
 }
 
 void drawBatLever (Canvas& canvas, juce::Point<float> centre, float length, float degrees)
