@@ -142,7 +142,8 @@ namespace
     {
         const float corner = slot.getHeight() * 0.5f, half = slot.getWidth() * 0.5f - corner;
         const auto c = slot.getCentre();
-        const auto box = slot.getSmallestIntegerContainer().expanded (2);
+        const auto box =
+            slot.getSmallestIntegerContainer().expanded (2).getIntersection ({ 0, 0, canvas.width, canvas.height });
         for (int y = box.getY(); y < box.getBottom(); ++y)
             for (int x = box.getX(); x < box.getRight(); ++x)
             {
