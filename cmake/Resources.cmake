@@ -1,16 +1,26 @@
-# Embedded files in three groups: the unit's own files, the maker's brand files (typefaces), and
-# the notices text. The art and brand images join with the faceplate.
+# Embedded files in three groups: the unit's own files (face layout, art, theme), the maker's
+# brand files (images and typefaces), and the notices text. The images are drawn by
+# tools/FaceArt*.cpp (./dev art).
 juce_add_binary_data(TamberloData
     NAMESPACE TamberloData
     HEADER_NAME TamberloData.h
     SOURCES
         ${PROJECT_SOURCE_DIR}/units/tamberlo/data/controls.json
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/art_bg.png
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/knob.png
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/meter_vu.png
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/pilot.png
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/power.png
+        ${PROJECT_SOURCE_DIR}/units/tamberlo/data/time_constant.png
         ${PROJECT_SOURCE_DIR}/units/tamberlo/data/theme.json)
 
 juce_add_binary_data(KeldHwBrand
     NAMESPACE KeldHwBrand
     HEADER_NAME KeldHwBrand.h
     SOURCES
+        ${PROJECT_SOURCE_DIR}/resources/brand/kelderwick-wordmark-white.png
+        ${PROJECT_SOURCE_DIR}/resources/brand/kelderwick-wordmark-black.png
+        ${PROJECT_SOURCE_DIR}/resources/brand/kelderwick-mark.png
         ${PROJECT_SOURCE_DIR}/resources/fonts/DMSans-Regular.ttf
         ${PROJECT_SOURCE_DIR}/resources/fonts/DMSans-Bold.ttf)
 

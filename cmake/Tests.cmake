@@ -41,6 +41,11 @@ target_sources(kwt7_tests PRIVATE
     tests/hw/ReaderFuzzTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# The face art: the committed images are what the generator draws, and each frame shows what the
+# layout expects of it.
+target_sources(kwt7_tests PRIVATE tests/tamberlo/FaceArtTests.cpp)
+target_link_libraries(kwt7_tests PRIVATE kwt7_face_art_lib)
+
 # The command-line renderer, run as a program.
 target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")

@@ -35,3 +35,20 @@ set_target_properties(kwt7_demo_loop kwt7_kernel_design kwt7_update_key
 add_executable(kwt7_editor_shots tools/EditorShots.cpp)
 kwt7_use_shared_code(kwt7_editor_shots PRIVATE)
 set_target_properties(kwt7_editor_shots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# The face art generator: the unit's face images and the maker's brand images, drawn from the
+# face layout. Its drawing code is shared with the test that keeps the committed images current.
+add_library(kwt7_face_art_lib STATIC
+    tools/FaceArt.cpp
+    tools/FaceArtBrand.cpp
+    tools/FaceArtCanvas.cpp
+    tools/FaceArtMeter.cpp
+    tools/FaceArtPanel.cpp
+    tools/FaceArtParts.cpp)
+kwt7_use_shared_code(kwt7_face_art_lib PUBLIC)
+target_link_libraries(kwt7_face_art_lib PUBLIC KeldHwBrand)
+
+add_executable(kwt7_face_art tools/FaceArtMain.cpp)
+target_link_libraries(kwt7_face_art PRIVATE kwt7_face_art_lib)
+target_compile_definitions(kwt7_face_art PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+set_target_properties(kwt7_face_art PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
