@@ -83,6 +83,40 @@ int main (int argc, char** argv)
     save (paint (*editor->displayUnit, 1.0f), out.getChildFile ("display-strip-1x.png"));
     save (paint (*editor->displayUnit, 2.0f), out.getChildFile ("display-strip-2x.png"));
 
+    // Every card of the update checker over the editor.
+    auto& checker = editor->updateChecker;
+    checker.release.name = "KW-T7 Tube Bus Limiter";
+    checker.release.version = *kelderwick::update::Version::parse ("1.0.3");
+    checker.release.notes = "Smoother release in the two-stage time constants.\nThe meter settles faster after bypass.";
+    checker.installer.size = 48200000;
+    checker.receivedBytes = 20300000;
+    checker.progress = (double) checker.receivedBytes / (double) checker.installer.size;
+    checker.messageTitle = "Couldn't check for updates";
+    checker.messageText =
+        "No answer from the update server (no answer from the update server (are you online?)). Check your "
+        "internet connection and try again, or get the latest version from the download page.";
+    using State = kelderwick::update::UpdateChecker::State;
+    const std::pair<State, const char*> cards[] = { { State::Checking, "checking" },
+                                                    { State::Current, "current" },
+                                                    { State::Available, "available" },
+                                                    { State::Downloading, "downloading" },
+                                                    { State::Verifying, "verifying" },
+                                                    { State::ReadyToInstall, "ready" },
+                                                    { State::InstallerOpen, "installer-open" },
+                                                    { State::Notice, "notice" } };
+    for (const auto& [state, name] : cards)
+    {
+        checker.state = state;
+        checker.showCard();
+        save (paint (*editor, 1.0f), out.getChildFile (juce::String ("update-") + name + ".png"));
+    }
+    checker.close();
+
+    // The notices card.
+    editor->noticesOverlay.open();
+    save (paint (*editor, 1.0f), out.getChildFile ("notices.png"));
+    editor->noticesOverlay.dismiss();
+
     // The face without art, as a unit without images would show.
     auto layout = editor->layout;
     layout.artFile = "none.png";
