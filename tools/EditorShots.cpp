@@ -83,6 +83,22 @@ int main (int argc, char** argv)
     save (paint (*editor->displayUnit, 1.0f), out.getChildFile ("display-strip-1x.png"));
     save (paint (*editor->displayUnit, 2.0f), out.getChildFile ("display-strip-2x.png"));
 
+    // Other settings: every control must sit on its printed legend.
+    auto& state = processor->getParameterState();
+    auto setReal = [&state] (const char* id, float value)
+    {
+        auto* parameter = state.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setReal ("inputGain", -8.0f);
+    setReal ("threshold", 5.0f);
+    state.getParameter ("timeConstant")->setValueNotifyingHost (state.getParameter ("timeConstant")->convertTo0to1 (3.0f));
+    state.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    for (int i = 0; i < 20; ++i)
+        editor->timerCallback();
+    save (paint (*editor->faceplate, 2.0f), out.getChildFile ("face-settings-2x.png"));
+    state.getParameter ("bypass")->setValueNotifyingHost (0.0f);
+
     // Every card of the update checker over the editor.
     auto& checker = editor->updateChecker;
     checker.release.name = "KW-T7 Tube Bus Limiter";
