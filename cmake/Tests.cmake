@@ -41,11 +41,6 @@ target_sources(kwt7_tests PRIVATE
     tests/hw/ReaderFuzzTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
-# The face art: the committed images are what the generator draws, and each frame shows what the
-# layout expects of it.
-target_sources(kwt7_tests PRIVATE tests/tamberlo/FaceArtTests.cpp)
-target_link_libraries(kwt7_tests PRIVATE kwt7_face_art_lib)
-
 # The command-line renderer, run as a program.
 target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")
@@ -107,8 +102,10 @@ target_sources(kwt7_tests PRIVATE
     tests/cli/MeasureCommandTests.cpp)
 target_link_libraries(kwt7_tests PRIVATE kwt7_cli)
 
-# Editor components painted into images and driven by synthetic mouse events; no window needed.
-# Their own executable, so the sanitizer builds need not compile or run them.
+# Editor components painted into images and driven by synthetic mouse events, no window needed;
+# and the face art: the committed images are what the generator draws, and each frame shows what
+# the layout expects of it. Their own executable, so the sanitizer builds need not compile or run
+# them.
 add_executable(kwt7_gui_tests
     tests/TestMain.cpp
     tests/gui/LookAndFeelTests.cpp
@@ -117,7 +114,9 @@ add_executable(kwt7_gui_tests
     tests/gui/FaceplateTests.cpp
     tests/gui/EditorTests.cpp
     tests/gui/DisplayTests.cpp
-    tests/gui/NoticesTests.cpp)
+    tests/gui/NoticesTests.cpp
+    tests/tamberlo/FaceArtTests.cpp)
+target_link_libraries(kwt7_gui_tests PRIVATE kwt7_face_art_lib)
 kwt7_use_shared_code(kwt7_gui_tests PRIVATE)
 target_link_libraries(kwt7_gui_tests PRIVATE kwt7_test_support GTest::gtest)
 target_compile_definitions(kwt7_gui_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
