@@ -7,6 +7,9 @@ namespace kelderwick::hw
 
 namespace
 {
+    // Made once, so that reading the mode on every tick allocates nothing.
+    const juce::String paneMeterKey { "paneMeter" };
+
     // Root of the sample-weighted mean of one mean-square field over the tick; false without samples.
     template <typename Field>
     bool tickRms (const UiFeed& feed, Field field, float& rms)
@@ -294,7 +297,7 @@ NeedleDisplay::NeedleDisplay (const LookAndFeel& lf, const juce::String& source)
 
 int NeedleDisplay::mode() const
 {
-    const auto stored = getView ? (int) getView ("paneMeter", startMode) : startMode;
+    const auto stored = getView ? (int) getView (paneMeterKey, startMode) : startMode;
     return juce::jlimit (0, 2, stored);
 }
 
@@ -349,7 +352,7 @@ void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
         const juce::Rectangle<float> hitBox (chip.getX() - 3.0f, chip.getY() - 3.0f, 36.0f, 20.0f);
         if (hitBox.contains (event.position) && setView)
         {
-            setView ("paneMeter", i);
+            setView (paneMeterKey, i);
             repaint();
         }
     }

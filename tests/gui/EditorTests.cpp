@@ -2,6 +2,7 @@
 #include "client/hw/HwPresetFile.h"
 #include "client/hw/HwProcessor.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/RealtimeGuard.h"
 #include "units/tamberlo/TamberloUnit.h"
 
 #include <gtest/gtest.h>
@@ -403,4 +404,42 @@ TEST (Editor, TickDrainsTheTapsIntoFaceAndDisplays)
     auto* vu = editor.faceplate->control ("vu");
     ASSERT_NE (vu, nullptr);
     EXPECT_NE (vu->needlePosition, vu->restValue()) << "the needle moved";
+}
+
+// What the tick moves from the audio side to the face and the displays: nothing allocated once
+// the arrays have their size.
+TEST (Editor, FeedingTheFaceAndDisplaysAllocatesNothing)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    auto& processor = *f.processor;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto run = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.9f * std::sin (0.05f * (float) (b * 512 + i)));
+            processor.processBlock (buffer, midi);
+        }
+    };
+    editor.displayUnit->waitForCurve (20000);
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        run (3);
+        editor.timerCallback();
+    }
+
+    run (3);
+    int allocations = -1;
+    {
+        kwt7::test::RealtimeGuard guard;
+        const auto& feed = editor.feedCollector.collect (true, processor.getSampleRate());
+        editor.faceplate->feed (feed);
+        editor.displayUnit->feed (feed);
+        allocations = guard.allocations();
+    }
+    EXPECT_EQ (allocations, 0);
 }
