@@ -143,9 +143,9 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
         curveProbe = std::make_unique<TransferProbe> (processor.getSpec());
 
     for (const auto& display : displays)
-        for (const auto& [label, key] : display->traceKeys())
-            if (std::none_of (traceKeys.begin(), traceKeys.end(), [&] (const TraceKey& t) { return t.key == key; }))
-                traceKeys.push_back ({ label, key, {} });
+        for (const auto& labelAndKey : display->traceKeys())
+            if (std::none_of (traceKeys.begin(), traceKeys.end(), [&] (const TraceKey& t) { return t.key == labelAndKey.second; }))
+                traceKeys.push_back ({ labelAndKey.first, labelAndKey.second, {} });
 
     caption = captions.joinIntoString (juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")));
 
