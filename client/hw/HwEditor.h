@@ -143,6 +143,8 @@ public:
     double learnedAt = -1.0e9;
     juce::Array<juce::File> presetFiles;
     std::unique_ptr<juce::FileChooser> chooser;
+    // When set, takes the place of the system's file dialog (tests answer the request themselves).
+    std::function<void (const ChooserRequest&, std::function<void (const juce::File&)>)> runChooser;
 
     static constexpr double learnedBannerMs = 2500.0;
     static constexpr int tickHz = 30;

@@ -331,6 +331,11 @@ void Editor::launchSaveChooser()
 
 void Editor::launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> onChosen)
 {
+    if (runChooser)
+    {
+        runChooser (request, std::move (onChosen));
+        return;
+    }
     chooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.pattern, true, false, this);
     chooser->launchAsync (request.flags,
                           [weak = juce::WeakReference<Editor> (this), onChosen] (const juce::FileChooser& fc)

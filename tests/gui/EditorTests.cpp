@@ -381,6 +381,38 @@ TEST (Editor, ChooserRequestsForPresets)
     EXPECT_TRUE (save.start.getFileName().endsWith (".tamberlopreset"));
 }
 
+TEST (Editor, SaveAndLoadThroughTheChoosers)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    juce::File answer;
+    juce::StringArray titles;
+    editor.runChooser =
+        [&] (const hw::Editor::ChooserRequest& request, std::function<void (const juce::File&)> onChosen)
+    {
+        titles.add (request.title);
+        if (answer != juce::File())
+            onChosen (answer);
+    };
+
+    auto& threshold = *f.processor->getParameterState().getParameter ("threshold");
+    threshold.setValueNotifyingHost (0.7f);
+    answer = f.presetFolder().getChildFile ("Glue");
+    editor.keyClicked ("SAVE");
+    const auto saved = f.presetFolder().getChildFile ("Glue.tamberlopreset");
+    EXPECT_TRUE (saved.existsAsFile()) << "the preset extension added";
+    EXPECT_EQ (f.processor->getUserPresetName(), "Glue");
+
+    threshold.setValueNotifyingHost (0.1f);
+    answer = saved;
+    editor.chooseMainItem (20003);
+    EXPECT_NEAR (threshold.getValue(), 0.7f, 1.0e-6f);
+
+    answer = juce::File(); // cancelled: nothing happens
+    editor.chooseMainItem (20003);
+    EXPECT_EQ (titles, juce::StringArray ("Save preset", "Load preset", "Load preset"));
+}
+
 TEST (Editor, TickDrainsTheTapsIntoFaceAndDisplays)
 {
     EditorFixture f;
