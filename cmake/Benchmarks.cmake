@@ -9,3 +9,15 @@ target_sources(kwt7_bench PRIVATE bench/ProbeBench.cpp)
 
 # The editor's paint and tick on the message thread.
 target_sources(kwt7_bench PRIVATE bench/EditorBench.cpp)
+
+# The built LV2 bundle hosted through lilv, beside the engine alone on the same material.
+pkg_check_modules(KWT7_LILV IMPORTED_TARGET lilv-0)
+if(KWT7_LILV_FOUND)
+    add_executable(kwt7_hosted_bench bench/HostedBench.cpp)
+    target_link_libraries(kwt7_hosted_bench PRIVATE greylag PkgConfig::KWT7_LILV benchmark::benchmark)
+    target_compile_definitions(kwt7_hosted_bench PRIVATE
+        KWT7_LV2_URI="${KWT7_LV2_URI}"
+        KWT7_LV2_BUNDLE_PARENT="$<TARGET_GENEX_EVAL:KwT7_LV2,$<TARGET_PROPERTY:KwT7_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
+    add_dependencies(kwt7_hosted_bench KwT7_LV2)
+    set_target_properties(kwt7_hosted_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()
