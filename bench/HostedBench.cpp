@@ -5,6 +5,8 @@
 
 #include <greylag/GreylagEngine.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <benchmark/benchmark.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/forge.h>
@@ -218,6 +220,49 @@ void hostedLv2 (benchmark::State& state)
     setRtCounter (state, block, rate);
 }
 
+// The VST3 bundle through JUCE's VST3 hosting, as a JUCE-based DAW loads it.
+void hostedVst3 (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int block = (int) state.range (1);
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
+    juce::String error;
+    auto plugin = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], rate, block, error);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError ("the VST3 bundle did not load");
+        return;
+    }
+    plugin->setRateAndBufferSizeDetails (rate, block);
+    plugin->prepareToPlay (rate, block);
+    for (auto* parameter : plugin->getParameters())
+    {
+        if (parameter->getName (64) == "Threshold")
+            parameter->setValueNotifyingHost (0.6f);
+        if (parameter->getName (64) == "Time Constant")
+            parameter->setValueNotifyingHost (0.8f);
+    }
+
+    const Programme programme (rate);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + (size_t) block > programme.left.size())
+            at = 0;
+        buffer.copyFrom (0, 0, programme.left.data() + at, block);
+        buffer.copyFrom (1, 0, programme.right.data() + at, block);
+        plugin->processBlock (buffer, midi);
+        at += (size_t) block;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+    }
+    setRtCounter (state, block, rate);
+    plugin->releaseResources();
+}
+
 // The engine alone at the same settings, fed the same programme in double precision.
 void engineAlone (benchmark::State& state)
 {
@@ -258,5 +303,15 @@ void rates (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (hostedLv2)->Apply (rates)->MinTime (1.0);
+BENCHMARK (hostedVst3)->Apply (rates)->MinTime (1.0);
 BENCHMARK (engineAlone)->Apply (rates)->MinTime (1.0);
-BENCHMARK_MAIN();
+
+// The VST3 host needs JUCE's message manager, as a DAW's process has.
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
