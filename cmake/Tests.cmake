@@ -27,6 +27,7 @@ add_executable(kwt7_tests
     tests/hw/XmlGuardTests.cpp
     tests/hw/UnitLayerTests.cpp
     tests/hw/ValueTextTests.cpp
+    tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
