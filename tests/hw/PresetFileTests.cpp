@@ -93,6 +93,23 @@ TEST (PresetFile, CheckRefusesBadFilesWithTheirMessage)
     EXPECT_FLOAT_EQ (f.param ("threshold").getValue(), 0.3f);
 }
 
+// Text editors on some systems put a byte-order mark before what they save.
+TEST (PresetFile, AFileStartingWithAByteOrderMarkLoads)
+{
+    LimiterFixture f;
+    PresetFolder dir;
+    const auto text = preset ("presetFormat=\"1\"", R"(<PARAM id="threshold" value="5"/>)");
+    const auto file = dir.folder.getChildFile ("Edited.tamberlopreset");
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << text;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    const auto outcome = PresetFile::load (*f.processor, file);
+    ASSERT_TRUE (outcome.ok) << outcome.message;
+    EXPECT_FLOAT_EQ (f.param ("threshold").getValue(), 0.5f);
+}
+
 TEST (PresetFile, SaveAndLoadAreOneUndoStepWithTheName)
 {
     LimiterFixture f;
