@@ -23,6 +23,7 @@ add_executable(kwt7_tests
     tests/hw/StateTests.cpp
     tests/hw/ProcessorTests.cpp
     tests/hw/TapsTests.cpp
+    tests/hw/TransitionTests.cpp
     tests/hw/UndoTests.cpp
     tests/hw/XmlGuardTests.cpp
     tests/hw/UnitLayerTests.cpp

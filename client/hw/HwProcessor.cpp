@@ -6,6 +6,9 @@ namespace kelderwick::hw
 {
 namespace
 {
+    // Long enough that switching bypass does not click, short enough to feel immediate.
+    constexpr double bypassFadeSeconds = 0.005;
+
     // Throws std::bad_function_call for a unit without a port factory.
     std::unique_ptr<Port> createPort (const UnitSpec& spec)
     {
@@ -91,6 +94,8 @@ void Processor::readParameterValues() noexcept
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     monoScratch.assign ((size_t) juce::jmax (1, maximumExpectedSamplesPerBlock), 0.0f);
+    dryOut.assign (2 * monoScratch.size(), 0.0f);
+    fadeSamples = juce::jmax (1, juce::roundToInt (bypassFadeSeconds * sampleRate));
 
     if (lastSampleRate > 0.0)
     {
@@ -130,6 +135,14 @@ void Processor::reset()
     clearDry();
 }
 
+void Processor::clearDry() noexcept
+{
+    std::fill (dryRing.begin(), dryRing.end(), 0.0f);
+    dryWritePosition = 0;
+    // Nothing was heard before: start on the path the bypass switch selects, without a fade.
+    fadePosition = bypassParameter->getValue() >= 0.5f ? fadeSamples : 0;
+}
+
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -152,17 +165,72 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (taps.wantSamples.load (std::memory_order_relaxed))
         taps.inStream.pushMid (left, right, n);
 
-    if (frame.bypassed)
-        delayDry (left, right, n);
+    if (frame.bypassed || fadePosition > 0)
+    {
+        runBesideDry (left, right, n, frame.bypassed);
+    }
     else
-        runPort (left, right, n, frame);
+    {
+        keepDry (left, right, n);
+        runPort (left, right, n);
+    }
 
+    if (! frame.bypassed)
+    {
+        frame.grDb = port->gainReductionDb();
+        frame.thresholdDb = port->thresholdDb();
+    }
     taps.tapOutput (left, right, n, frame);
 }
 
-void Processor::runPort (float* left, float* right, int n, MeterFrame& frame) noexcept
+// While bypass is on or fading, the port keeps running on the input so that its state is current
+// when it is heard again, and the output crossfades between it and the aligned dry path.
+void Processor::runBesideDry (float* left, float* right, int n, bool bypassed) noexcept
 {
-    keepDry (left, right, n);
+    const int piece = (int) dryOut.size() / 2;
+    if (piece == 0)
+        return;
+
+    const int target = bypassed ? fadeSamples : 0;
+    float* dryLeft = dryOut.data();
+    float* dryRight = dryOut.data() + piece;
+
+    for (int start = 0; start < n; start += piece)
+    {
+        const int length = juce::jmin (piece, n - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+
+        std::copy_n (l, length, dryLeft);
+        if (r != nullptr)
+            std::copy_n (r, length, dryRight);
+        delayDry (dryLeft, r != nullptr ? dryRight : nullptr, length);
+        runPort (l, r, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            fadePosition += fadePosition < target ? 1 : (fadePosition > target ? -1 : 0);
+            if (fadePosition == 0)
+                continue;
+
+            if (fadePosition == fadeSamples)
+            {
+                l[i] = dryLeft[i];
+                if (r != nullptr)
+                    r[i] = dryRight[i];
+                continue;
+            }
+
+            const float dryShare = (float) fadePosition / (float) fadeSamples;
+            l[i] = dryShare * dryLeft[i] + (1.0f - dryShare) * l[i];
+            if (r != nullptr)
+                r[i] = dryShare * dryRight[i] + (1.0f - dryShare) * r[i];
+        }
+    }
+}
+
+void Processor::runPort (float* left, float* right, int n) noexcept
+{
     readParameterValues();
     port->apply (values.data());
     wantedLatency = port->latencySamples();
@@ -188,15 +256,6 @@ void Processor::runPort (float* left, float* right, int n, MeterFrame& frame) no
             port->process (left + start, monoScratch.data(), length);
         }
     }
-
-    frame.grDb = port->gainReductionDb();
-    frame.thresholdDb = port->thresholdDb();
-}
-
-void Processor::clearDry() noexcept
-{
-    std::fill (dryRing.begin(), dryRing.end(), 0.0f);
-    dryWritePosition = 0;
 }
 
 void Processor::keepDry (const float* left, const float* right, int n) noexcept
@@ -215,8 +274,7 @@ void Processor::keepDry (const float* left, const float* right, int n) noexcept
     dryWritePosition = (dryWritePosition + n) & mask;
 }
 
-// The input delayed by the latency the host compensates for; the ring keeps being written, so
-// leaving bypass plays no stale audio.
+// The input delayed by the latency the host compensates for.
 void Processor::delayDry (float* left, float* right, int n) noexcept
 {
     if (dryLength == 0)

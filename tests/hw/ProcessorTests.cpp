@@ -171,32 +171,42 @@ TEST (Processor, MonoHostFeedsThePortSilenceOrACopy)
 }
 
 // Bypassed output is the input delayed by the reported latency, continuing seamlessly from the
-// processed blocks before it, since the ring is written on every block.
+// processed blocks before it, since the ring is written on every block. Each switch fades over
+// 5 ms (240 samples here), after which only the selected path is heard.
 TEST (Processor, BypassDelaysByTheReportedLatency)
 {
     auto log = std::make_shared<Recording>();
     Processor p (recordingUnit (log));
     p.prepareToPlay (48000.0, 32);
     juce::MidiBuffer midi;
+    int offset = 0;
+    const auto next = [&]
+    {
+        auto b = ramp (2, 32, offset);
+        offset += 32;
+        p.processBlock (b, midi);
+        return b;
+    };
 
-    auto first = ramp (2, 32);
-    p.processBlock (first, midi);
+    const auto first = next();
     EXPECT_EQ (first.getSample (0, 5), 3.0f); // halved by the port
 
     setBypass (p, true);
-    auto second = ramp (2, 32, 32);
-    p.processBlock (second, midi);
+    for (int i = 0; i < 8; ++i)
+        next();
+    const auto bypassed = next();
     for (int i = 0; i < 32; ++i)
     {
-        const float expected = (float) (32 + i + 1 - 10);
-        EXPECT_EQ (second.getSample (0, i), expected) << i;
-        EXPECT_EQ (second.getSample (1, i), -expected) << i;
+        const float expected = (float) (offset - 32 + i + 1 - 10);
+        EXPECT_EQ (bypassed.getSample (0, i), expected) << i;
+        EXPECT_EQ (bypassed.getSample (1, i), -expected) << i;
     }
 
     setBypass (p, false);
-    auto third = ramp (2, 32, 64);
-    p.processBlock (third, midi);
-    EXPECT_EQ (third.getSample (0, 0), 32.5f);
+    for (int i = 0; i < 8; ++i)
+        next();
+    const auto processed = next();
+    EXPECT_EQ (processed.getSample (0, 0), (float) (offset - 32 + 1) * 0.5f);
 }
 
 TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
