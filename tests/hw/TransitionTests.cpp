@@ -114,3 +114,45 @@ TEST (Transitions, BypassFadesAndLeavesNoStaleAudio)
         std::max (largestStep (never.left, 0, never.left.size()), largestStep (input, 0, input.size()));
     EXPECT_LE (largestStep (switched.left, 0, switched.left.size()), 1.05f * ownSlope);
 }
+
+// A host or a control moves a parameter between two blocks. The output follows within a few
+// tens of milliseconds without a step larger than the steepest of the tone at either setting.
+TEST (Transitions, ParameterMovesDoNotClick)
+{
+    struct Move
+    {
+        const char* id;
+        float from, to;
+    };
+    const Move moves[] = {
+        { "output", 0.0f, 12.0f },     { "output", 12.0f, -20.0f },    { "threshold", 0.0f, 10.0f },
+        { "threshold", 10.0f, 0.0f },  { "mix", 100.0f, 0.0f },        { "mix", 0.0f, 100.0f },
+        { "inputGain", -6.0f, 12.0f }, { "inputGain", 12.0f, -30.0f }, { "dcThreshold", 50.0f, 100.0f },
+    };
+
+    constexpr int blocks = 60, moveAt = 40;
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE (::testing::Message() << m.id << " from " << m.from << " to " << m.to);
+        const auto setting = [&] (float value)
+        {
+            return [&, value] (kwt7::test::LimiterFixture& f, int b)
+            {
+                if (b == 0)
+                    set (f, m.id, value);
+            };
+        };
+        const auto before = render (blocks, setting (m.from));
+        const auto after = render (blocks, setting (m.to));
+        const auto moved = render (blocks,
+                                   [&] (kwt7::test::LimiterFixture& f, int b)
+                                   {
+                                       if (b == 0 || b == moveAt)
+                                           set (f, m.id, b == 0 ? m.from : m.to);
+                                   });
+
+        const auto settled = (size_t) (20 * block), end = (size_t) (blocks * block);
+        const float steady = std::max (largestStep (before.left, settled, end), largestStep (after.left, settled, end));
+        EXPECT_LE (largestStep (moved.left, (size_t) (moveAt * block - 1), end), 1.1f * steady);
+    }
+}
