@@ -1,5 +1,6 @@
 #include "HwProcessor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kelderwick::hw
@@ -34,7 +35,8 @@ Processor::Processor (UnitSpec unit)
     for (const auto& p : spec.params)
         unitParameters.push_back (parameters.getParameter (p.id));
     bypassParameter = parameters.getParameter (bypassId);
-    values.assign (spec.params.size(), 0.0f);
+    for (auto* p : unitParameters)
+        values.push_back (p->getDefaultValue());
     buildProgramOrder();
 
     setLatencySamples (port->latencySamples());
@@ -85,10 +87,13 @@ int Processor::bypassIndex() const
     return bypassParameter != nullptr ? bypassParameter->getParameterIndex() : -1;
 }
 
+// A host can set a parameter to NaN (JUCE's range clamp lets it through) or to an infinity; the
+// port keeps the last finite value instead.
 void Processor::readParameterValues() noexcept
 {
     for (size_t i = 0; i < unitParameters.size(); ++i)
-        values[i] = unitParameters[i]->getValue();
+        if (const float v = unitParameters[i]->getValue(); std::isfinite (v))
+            values[i] = juce::jlimit (0.0f, 1.0f, v);
 }
 
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 using namespace kelderwick::hw;
@@ -228,6 +229,55 @@ TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
         EXPECT_EQ (guard.locks(), 0) << bypassed;
     }
     EXPECT_EQ (log->lastValues, (std::vector<float> { 0.75f, 1.0f }));
+}
+
+// Hosts set parameters through the base class's setValue, where JUCE's range clamp lets NaN
+// through; a state blob can hold any text. The port only ever sees finite values in 0..1.
+TEST (Processor, NonFiniteValuesNeverReachThePort)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float bad : { nan, inf, -inf })
+    {
+        SCOPED_TRACE (bad);
+        auto log = std::make_shared<Recording>();
+        Processor p (recordingUnit (log));
+        p.prepareToPlay (48000.0, 64);
+        auto buffer = ramp (2, 64);
+        juce::MidiBuffer midi;
+        p.getParameters()[0]->setValue (0.75f);
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < 2; ++i)
+            static_cast<juce::AudioProcessorParameter*> (p.getParameters()[i])->setValue (bad);
+        p.processBlock (buffer, midi);
+        for (float v : log->lastValues)
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+        if (std::isnan (bad))
+            EXPECT_EQ (log->lastValues[0], 0.75f); // the last finite value
+    }
+
+    for (const char* text : { "nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (text);
+        auto log = std::make_shared<Recording>();
+        Processor p (recordingUnit (log));
+        juce::XmlElement state ("TestUnit");
+        for (const char* id : { "gain", "mode" })
+        {
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", text);
+        }
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (state, blob);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.prepareToPlay (48000.0, 64);
+        auto buffer = ramp (2, 64);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        for (float v : log->lastValues)
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+    }
 }
 
 TEST (Processor, ViewPropertyNotifiesTheHostOnlyWhenItChanges)
