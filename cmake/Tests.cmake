@@ -46,6 +46,7 @@ target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_
 # The command-line renderer, run as a program.
 target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")
+target_link_libraries(kwt7_tests PRIVATE PkgConfig::KWT7_SNDFILE)
 add_dependencies(kwt7_tests kwt7)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
 
