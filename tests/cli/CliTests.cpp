@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 
@@ -52,6 +53,43 @@ void writeWav (const juce::File& file, int length, int impulseAt, float amplitud
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
     stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, length);
+}
+
+// A 1 kHz sine at 48 kHz in a format only libsndfile writes here (FLAC, Ogg Vorbis, MP3).
+bool writeWithSndfile (const juce::File& file, int format, int length, float amplitude)
+{
+    SF_INFO info {};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (out == nullptr)
+        return false;
+    const auto buffer = testSignal (length, -1, amplitude);
+    const bool written = sf_writef_float (out, buffer.getReadPointer (0), length) == length;
+    return sf_close (out) == 0 && written;
+}
+
+struct Sound
+{
+    int format = 0;
+    juce::int64 frames = 0;
+    float peak = 0.0f;
+};
+
+Sound readWithSndfile (const juce::File& file)
+{
+    SF_INFO info {};
+    SNDFILE* in = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (in == nullptr)
+        return {};
+    std::vector<float> samples ((size_t) (info.frames * info.channels));
+    sf_readf_float (in, samples.data(), info.frames);
+    sf_close (in);
+    Sound sound { info.format, info.frames, 0.0f };
+    for (float x : samples)
+        sound.peak = std::max (sound.peak, std::abs (x));
+    return sound;
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
@@ -129,6 +167,9 @@ TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
         { { "render", path ("768k.wav"), out },
           "Your input file's sample rate, 768000 Hz, is one the limiter cannot run at; it runs at 22050 to 384000 "
           "Hz." },
+        { { "render", in, out, "--threshold=12" }, "You gave --threshold 12, but threshold must be from 0 to 10." },
+        { { "render", in, out, "--threshold=" }, "You gave --threshold without a value." },
+        { { "render", in, out, "--bypass=yes" }, "You gave --bypass=yes, but --bypass takes no value." },
         { { "render", in, path ("nowhere/out.wav") },
           "You cannot write to the output folder, " + path ("nowhere") + "." },
         { { "render", in, in }, "You gave the same file as input and output; choose another name for the output." },
@@ -184,6 +225,11 @@ TEST_F (CliTest, SummaryReportsTheSignal)
     ASSERT_EQ (limited.exitCode, 0);
     const auto gr = limited.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue();
     EXPECT_LT (gr, -10.0f);
+
+    // GNU style: an option's value may follow an equals sign.
+    const auto equals = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--threshold=10", "--block=100" });
+    ASSERT_EQ (equals.exitCode, 0) << equals.output;
+    EXPECT_FLOAT_EQ (equals.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue(), gr);
 }
 
 // Presets made from the command line, and settings from a preset or a saved state.
@@ -241,6 +287,40 @@ TEST_F (CliTest, AFileCutShortRendersWhatIsThereAndSaysSo)
         << run.output;
     EXPECT_TRUE (run.output.contains ("length      0.350 s (16800 samples)"));
     EXPECT_EQ (readWav (folder.getChildFile ("out.wav")).getNumSamples(), 16800);
+}
+
+// FLAC, Ogg Vorbis and MP3 in; FLAC out at 24 bits and WAV with the extended format chunk that
+// strict readers expect of float data; the level comes through each.
+TEST_F (CliTest, ReadsFlacOggAndMp3AndWritesFlac)
+{
+    struct Case
+    {
+        const char* input;
+        int format;
+        const char* output;
+        int outputFormat;
+    };
+    const Case cases[] = {
+        { "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { "in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        { "in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        const auto input = folder.getChildFile (c.input);
+        ASSERT_TRUE (writeWithSndfile (input, c.format, 48000, 0.5f));
+        const auto in = readWithSndfile (input);
+
+        const auto run = kwt7 ({ "render", input.getFullPathName(), path (c.output), "--mix=0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_FALSE (run.output.contains ("ends early")) << run.output;
+        const auto out = readWithSndfile (folder.getChildFile (c.output));
+        EXPECT_EQ (out.format, c.outputFormat);
+        EXPECT_EQ (out.frames, in.frames);
+        EXPECT_NEAR (out.peak, in.peak, 0.05f);
+    }
 }
 
 TEST_F (CliTest, SilenceHasNoLevel)
