@@ -85,6 +85,11 @@ target_compile_definitions(kwt7_host_tests PRIVATE
 add_dependencies(kwt7_host_tests KwT7_VST3)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
 
+# Debian's LV2 validator (lv2_validate from lv2-dev, running sordi's sord_validate) over the built
+# bundle's metadata.
+add_test(NAME Lv2BundleValidates
+    COMMAND sh -c "lv2_validate \"$0\"/*.ttl" "$<TARGET_FILE_DIR:KwT7_LV2>")
+
 # The real-DAW test: Debian's Ardour 7, headless, loads the built VST3 and exports a test signal
 # through it; kwt7_daw_check makes the signal and judges the exports (tests/daw/run.sh).
 add_executable(kwt7_daw_check tests/daw/DawCheck.cpp)
