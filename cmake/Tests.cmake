@@ -94,10 +94,11 @@ add_test(NAME Lv2BundleValidates
 # through it; kwt7_daw_check makes the signal and judges the exports (tests/daw/run.sh).
 add_executable(kwt7_daw_check tests/daw/DawCheck.cpp)
 target_link_libraries(kwt7_daw_check PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
-add_dependencies(kwt7_daw_check KwT7_VST3)
+add_dependencies(kwt7_daw_check KwT7_VST3 KwT7_LV2)
 add_test(NAME DawArdourExport
     COMMAND ${PROJECT_SOURCE_DIR}/tests/daw/run.sh
         "$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "$<TARGET_FILE_DIR:KwT7_LV2>"
         $<TARGET_FILE:kwt7_daw_check>)
 set_tests_properties(DawArdourExport PROPERTIES LABELS daw TIMEOUT 900)
 
