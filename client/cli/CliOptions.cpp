@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <greylag/GreylagKernels.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -8,8 +10,9 @@ namespace kelderwick::cli
 namespace
 {
     constexpr int maxBlockSize = 65536;
-    constexpr int minRate = 8000;
-    constexpr int maxRate = 768000;
+    // The rates the limiter runs at; outside them its wet path is silent.
+    constexpr int minRate = (int) greylag::kMinDerivedRate;
+    constexpr int maxRate = (int) greylag::kMaxDerivedRate;
 
     // The render options that take no value.
     constexpr const char* bypassFlag = "bypass";
