@@ -89,6 +89,8 @@ gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
 # bundle's metadata.
 add_test(NAME Lv2BundleValidates
     COMMAND sh -c "lv2_validate \"$0\"/*.ttl" "$<TARGET_FILE_DIR:KwT7_LV2>")
+# Sanitizer builds leave the plug-in bundles out, and this test with them.
+set_tests_properties(Lv2BundleValidates PROPERTIES LABELS bundle)
 
 # The real-DAW test: Debian's Ardour 7, headless, loads the built VST3 and exports a test signal
 # through it; kwt7_daw_check makes the signal and judges the exports (tests/daw/run.sh).
