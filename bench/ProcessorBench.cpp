@@ -101,7 +101,33 @@ void processBlockWithServices (benchmark::State& state)
     }
     state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
 }
+
+// Bypassed (1) or not (0), at 48 kHz in blocks of 512: the port keeps running beside the dry path
+// while bypassed, so that leaving bypass plays no stale audio.
+void processBlockBypassed (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    plugin->prepareToPlay (rate, block);
+    plugin->getParameters()[1]->setValueNotifyingHost (0.6f);
+    plugin->getBypassParameter()->setValueNotifyingHost (state.range (0) != 0 ? 1.0f : 0.0f);
+
+    juce::AudioBuffer<float> input (2, block), buffer (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < block; ++i)
+            input.setSample (ch, i, 0.5f * (float) std::sin (0.05 * i + ch));
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (input, true);
+        plugin->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+}
 } // namespace
 
 BENCHMARK (processBlock)->ArgsProduct ({ { 44100, 48000, 96000, 192000 }, { 64, 512 } });
 BENCHMARK (processBlockWithServices)->Arg (0)->Arg (1);
+BENCHMARK (processBlockBypassed)->Arg (0)->Arg (1);

@@ -10,3 +10,7 @@ pkg_check_modules(KWT7_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib 
 
 # Ed25519 verification of the update list.
 pkg_check_modules(KWT7_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+
+# kwt7's sound files, FLAC, Ogg Vorbis and MP3 among them: one maintained library for reading and
+# writing them all.
+pkg_check_modules(KWT7_SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -22,6 +22,15 @@ juce_add_plugin(KwT7
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# JUCE's LV2 generator writes metadata that hosts misread and the LV2 validator refuses in places
+# (tools/Lv2Metadata.cpp says which); it is mended after every build of the bundle.
+add_executable(kwt7_lv2_metadata tools/Lv2Metadata.cpp)
+target_compile_features(kwt7_lv2_metadata PRIVATE cxx_std_17)
+add_dependencies(KwT7_LV2 kwt7_lv2_metadata)
+add_custom_command(TARGET KwT7_LV2 POST_BUILD
+    COMMAND kwt7_lv2_metadata "$<TARGET_FILE_DIR:KwT7_LV2>"
+    VERBATIM)
+
 target_sources(KwT7 PRIVATE
     client/hw/HwParameterLayout.cpp
     client/hw/HwMidiLearn.cpp

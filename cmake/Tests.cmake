@@ -23,10 +23,12 @@ add_executable(kwt7_tests
     tests/hw/StateTests.cpp
     tests/hw/ProcessorTests.cpp
     tests/hw/TapsTests.cpp
+    tests/hw/TransitionTests.cpp
     tests/hw/UndoTests.cpp
     tests/hw/XmlGuardTests.cpp
     tests/hw/UnitLayerTests.cpp
     tests/hw/ValueTextTests.cpp
+    tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
@@ -44,6 +46,7 @@ target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_
 # The command-line renderer, run as a program.
 target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")
+target_link_libraries(kwt7_tests PRIVATE PkgConfig::KWT7_SNDFILE)
 add_dependencies(kwt7_tests kwt7)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
 
@@ -83,14 +86,22 @@ target_compile_definitions(kwt7_host_tests PRIVATE
 add_dependencies(kwt7_host_tests KwT7_VST3)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
 
+# Debian's LV2 validator (lv2_validate from lv2-dev, running sordi's sord_validate) over the built
+# bundle's metadata.
+add_test(NAME Lv2BundleValidates
+    COMMAND sh -c "lv2_validate \"$0\"/*.ttl" "$<TARGET_FILE_DIR:KwT7_LV2>")
+# Sanitizer builds leave the plug-in bundles out, and this test with them.
+set_tests_properties(Lv2BundleValidates PROPERTIES LABELS bundle)
+
 # The real-DAW test: Debian's Ardour 7, headless, loads the built VST3 and exports a test signal
 # through it; kwt7_daw_check makes the signal and judges the exports (tests/daw/run.sh).
 add_executable(kwt7_daw_check tests/daw/DawCheck.cpp)
 target_link_libraries(kwt7_daw_check PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
-add_dependencies(kwt7_daw_check KwT7_VST3)
+add_dependencies(kwt7_daw_check KwT7_VST3 KwT7_LV2)
 add_test(NAME DawArdourExport
     COMMAND ${PROJECT_SOURCE_DIR}/tests/daw/run.sh
         "$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        "$<TARGET_FILE_DIR:KwT7_LV2>"
         $<TARGET_FILE:kwt7_daw_check>)
 set_tests_properties(DawArdourExport PROPERTIES LABELS daw TIMEOUT 900)
 

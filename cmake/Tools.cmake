@@ -1,12 +1,13 @@
 # kwt7, the command-line renderer that ships with the plug-in.
 # Its commands live in a library the tests link too; measure draws its plots in the brand typeface.
 add_library(kwt7_cli STATIC
+    client/cli/CliAudioFile.cpp
     client/cli/CliMeasure.cpp
     client/cli/CliOptions.cpp
     client/cli/CliPlot.cpp
     client/cli/CliRender.cpp)
 kwt7_use_shared_code(kwt7_cli PUBLIC)
-target_link_libraries(kwt7_cli PUBLIC KeldHwBrand)
+target_link_libraries(kwt7_cli PUBLIC KeldHwBrand PRIVATE PkgConfig::KWT7_SNDFILE)
 
 add_executable(kwt7 client/cli/KwT7Main.cpp)
 target_link_libraries(kwt7 PRIVATE kwt7_cli)

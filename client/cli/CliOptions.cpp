@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <greylag/GreylagKernels.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -8,8 +10,13 @@ namespace kelderwick::cli
 namespace
 {
     constexpr int maxBlockSize = 65536;
-    constexpr int minRate = 8000;
-    constexpr int maxRate = 768000;
+    // The rates the limiter runs at; outside them its wet path is silent.
+    constexpr int minRate = (int) greylag::kMinDerivedRate;
+    constexpr int maxRate = (int) greylag::kMaxDerivedRate;
+
+    // The render options that take no value.
+    constexpr const char* bypassFlag = "bypass";
+    constexpr const char* keepLatencyFlag = "keep-latency";
 
     ParsedCommand failure (const juce::String& sentence)
     {
@@ -94,12 +101,12 @@ namespace
             }
 
             const auto name = word.substring (2);
-            if (name == "bypass" && ! savePreset)
+            if (name == bypassFlag && ! savePreset)
             {
                 c.render.bypass = true;
                 continue;
             }
-            if (name == "keep-latency" && ! savePreset)
+            if (name == keepLatencyFlag && ! savePreset)
             {
                 c.render.keepLatency = true;
                 continue;
@@ -224,15 +231,15 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
          << "       kwt7 measure transfer|response|harmonics [options]\n"
          << "       kwt7 preset save FILE [settings]\n"
          << "\n"
-         << "render renders IN (WAV or AIFF, mono or stereo) through the limiter into OUT (.wav: 32-bit\n"
-         << "float, .aif or .aiff: 24-bit), lined up with the input.\n"
+         << "render renders IN (WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo) through the limiter\n"
+         << "into OUT (.wav: 32-bit float, .aif or .aiff: 24-bit, .flac: 24-bit), lined up with the input.\n"
          << "\n"
          << "measure measures the limiter off-line and prints the result as a table:\n"
          << "  transfer   output level against input level of a 1 kHz sine, -60 to 0 dBFS RMS\n"
          << "  response   the frequency response from 20 Hz to 20 kHz, from an impulse\n"
          << "  harmonics  the harmonics and THD of a 1 kHz sine at -6 dBFS peak\n"
          << "\n"
-         << "settings, values in the parameter's own units:\n";
+         << "settings, values in the parameter's own units (--threshold 7 or --threshold=7):\n";
     for (const auto& p : params)
         text << "  --" << p.id.paddedRight (' ', 14) << rangeText (p) << "  (" << p.name << ")\n";
     text << "\n"
@@ -250,8 +257,27 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
     return text;
 }
 
-ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params)
+ParsedCommand parseCommand (const juce::StringArray& words, const std::vector<hw::ParamSpec>& params)
 {
+    // As in GNU tools, "--option=value" is the same as "--option value".
+    juce::StringArray args;
+    for (const auto& word : words)
+    {
+        if (! word.startsWith ("--") || ! word.containsChar ('='))
+        {
+            args.add (word);
+            continue;
+        }
+        const auto option = word.upToFirstOccurrenceOf ("=", false, false);
+        const auto value = word.fromFirstOccurrenceOf ("=", false, false);
+        if (option == juce::String ("--") + bypassFlag || option == juce::String ("--") + keepLatencyFlag)
+            return failure ("You gave " + word + ", but " + option + " takes no value.");
+        if (value.isEmpty())
+            return failure ("You gave " + option + " without a value.");
+        args.add (option);
+        args.add (value);
+    }
+
     if (args.isEmpty())
         return failure ("You need to give a command; run kwt7 --help to see how to use it.");
 

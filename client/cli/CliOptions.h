@@ -60,7 +60,8 @@ struct ParsedCommand
 };
 
 // Reads the words after the program name. The unit's parameters give the option names
-// (--inputGain and so on) and their ranges.
+// (--inputGain and so on) and their ranges; a value follows its option as the next word or after
+// an equals sign (--threshold=7).
 ParsedCommand parseCommand (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params);
 
 juce::String usage (const std::vector<hw::ParamSpec>& params);

@@ -1,10 +1,14 @@
 #include "CliRender.h"
 
+#include "CliAudioFile.h"
+
 #include <client/hw/HwPresetFile.h>
 #include <client/hw/HwProcessor.h>
 #include <client/hw/HwXml.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <greylag/GreylagKernels.h>
+
+#include <limits>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -19,18 +23,10 @@ namespace
         return o;
     }
 
+    // Silence has no level: minus infinity, as users of other audio tools expect to read.
     float toDb (float gain)
     {
-        return gain > 0.0f ? 20.0f * std::log10 (gain) : -200.0f;
-    }
-
-    std::unique_ptr<juce::AudioFormat> formatForOutput (const juce::File& file)
-    {
-        if (file.hasFileExtension ("wav"))
-            return std::make_unique<juce::WavAudioFormat>();
-        if (file.hasFileExtension ("aif;aiff"))
-            return std::make_unique<juce::AiffAudioFormat>();
-        return nullptr;
+        return gain > 0.0f ? 20.0f * std::log10 (gain) : -std::numeric_limits<float>::infinity();
     }
 
     void setParameter (hw::Processor& processor, const juce::String& id, float value)
@@ -74,35 +70,35 @@ namespace
 
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
 {
+    if (options.input.isDirectory())
+        return failure ("The input you gave, " + options.input.getFullPathName() + ", is a folder; give a sound file.");
     if (! options.input.existsAsFile())
         return failure ("The input file you gave, " + options.input.getFullPathName() + ", does not exist.");
     if (options.input == options.output)
         return failure ("You gave the same file as input and output; choose another name for the output.");
 
-    auto outputFormat = formatForOutput (options.output);
-    if (outputFormat == nullptr)
+    if (! AudioOutput::isKnownName (options.output))
         return failure ("You gave an output name, " + options.output.getFileName() +
-                        ", that does not end in .wav, .aif or .aiff.");
+                        ", that does not end in .wav, .aif, .aiff or .flac.");
 
     const auto folder = options.output.getParentDirectory();
     if (! folder.isDirectory() || ! folder.hasWriteAccess())
         return failure ("You cannot write to the output folder, " + folder.getFullPathName() + ".");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
-    if (reader == nullptr)
+    const auto input = AudioInput::open (options.input);
+    if (input == nullptr)
         return failure ("You gave an input file, " + options.input.getFileName() +
-                        ", that is not a WAV or AIFF file this renderer can read.");
+                        ", that is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer can read.");
 
-    const int channels = (int) reader->numChannels;
-    if (channels < 1 || channels > 2)
+    const int channels = input->channels();
+    if (channels > 2)
         return failure ("Your input file has " + juce::String (channels) +
                         " channels; the limiter takes mono or stereo files.");
-    const double rate = reader->sampleRate;
-    if (! (rate >= 8000.0 && rate <= 768000.0))
+    const double rate = input->sampleRate();
+    if (! (rate >= greylag::kMinDerivedRate && rate <= greylag::kMaxDerivedRate))
         return failure ("Your input file's sample rate, " + juce::String (rate) +
-                        " Hz, is outside the 8 to 768 kHz this renderer takes.");
+                        " Hz, is one the limiter cannot run at; it runs at " + juce::String (greylag::kMinDerivedRate) +
+                        " to " + juce::String (greylag::kMaxDerivedRate) + " Hz.");
 
     auto processor = makeProcessor();
     if (const auto problem = applySettings (*processor, options); problem.isNotEmpty())
@@ -123,28 +119,14 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     const int latency = options.keepLatency ? 0 : processor->getLatencySamples();
 
     juce::TemporaryFile temporary (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            return failure ("You cannot write to the output folder, " + folder.getFullPathName() + ".");
-        const int bits = outputFormat->getPossibleBitDepths().contains (32) ? 32 : 24;
-        writer.reset (outputFormat->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
-        if (writer == nullptr)
-            return failure ("The output file " + options.output.getFileName() +
-                            " could not be started; check the disk.");
-        stream.release(); // the writer owns it now
-    }
-
-    RenderSummary summary;
-    summary.lengthSamples = reader->lengthInSamples;
-    summary.sampleRate = rate;
-    summary.channels = channels;
+    auto writer = AudioOutput::create (temporary.getFile(), rate, channels);
+    if (writer == nullptr)
+        return failure ("The output file " + options.output.getFileName() + " could not be started; check the disk.");
 
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
     float peakIn = 0.0f, peakOut = 0.0f, deepest = 0.0f;
-    const juce::int64 total = reader->lengthInSamples;
+    juce::int64 total = input->frames();
     juce::int64 read = 0, written = 0, toSkip = latency;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
@@ -154,12 +136,21 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     {
         const int fromFile = (int) juce::jmin ((juce::int64) block, juce::jmax ((juce::int64) 0, total - read));
         buffer.clear();
-        if (fromFile > 0 && ! reader->read (&buffer, 0, fromFile, read, true, true))
-            return failure ("Your input file could not be read to the end; it may be damaged.");
-        read += fromFile;
-        const int n = fromFile > 0 ? fromFile : (int) juce::jmin ((juce::int64) block, total + latency - read);
-        if (fromFile == 0)
+        int got = 0;
+        if (fromFile > 0)
+        {
+            got = input->read (buffer, fromFile);
+            if (got < 0)
+                return failure ("Your input file could not be read to the end; it may be damaged.");
+            if (got < fromFile)
+                total = read + got; // it ends sooner than its header said
+        }
+        read += got;
+        const int n = got > 0 ? got : (int) juce::jmin ((juce::int64) block, total + latency - read);
+        if (got == 0)
             read += n;
+        if (n <= 0)
+            break;
 
         for (int ch = 0; ch < channels; ++ch)
             peakIn = juce::jmax (peakIn, buffer.getMagnitude (ch, 0, n));
@@ -176,7 +167,7 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
         {
             for (int ch = 0; ch < channels; ++ch)
                 peakOut = juce::jmax (peakOut, view.getMagnitude (ch, skip, keep));
-            if (! writer->writeFromAudioSampleBuffer (view, skip, keep))
+            if (! writer->write (view, skip, keep))
                 return failure ("The output file " + options.output.getFileName() +
                                 " could not be written; check that the disk has room.");
             written += keep;
@@ -186,20 +177,30 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
             progress ((double) written / (double) juce::jmax ((juce::int64) 1, total));
     }
 
+    if (! writer->close())
+        return failure ("The output file " + options.output.getFileName() +
+                        " could not be written; check that the disk has room.");
     writer.reset();
     if (! temporary.overwriteTargetFileWithTemporary())
         return failure ("The output file " + options.output.getFullPathName() +
                         " could not be replaced; check its permissions.");
 
     const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    RenderOutcome outcome;
+    outcome.ok = true;
+    auto& summary = outcome.summary;
+    summary.lengthSamples = total;
+    summary.sampleRate = rate;
+    summary.channels = channels;
     summary.peakInDb = toDb (peakIn);
     summary.peakOutDb = toDb (peakOut);
     summary.deepestGainReductionDb = deepest;
     summary.realTimeFactor = seconds > 0.0 ? ((double) total / rate) / seconds : 0.0;
 
-    RenderOutcome outcome;
-    outcome.ok = true;
-    outcome.summary = summary;
+    if (total < input->promisedFrames())
+        outcome.warning = "Your input file ends early: its header promises " +
+                          juce::String ((double) input->promisedFrames() / rate, 3) + " s, but only " +
+                          juce::String ((double) total / rate, 3) + " s are there, and only those were rendered.";
     return outcome;
 }
 

@@ -12,8 +12,8 @@ struct RenderSummary
     juce::int64 lengthSamples = 0;
     double sampleRate = 0.0;
     int channels = 0;
-    float peakInDb = -200.0f;
-    float peakOutDb = -200.0f;
+    float peakInDb = 0.0f; // minus infinity for silence
+    float peakOutDb = 0.0f;
     float deepestGainReductionDb = 0.0f;
     double realTimeFactor = 0.0;
 };
@@ -21,7 +21,8 @@ struct RenderSummary
 struct RenderOutcome
 {
     bool ok = false;
-    juce::String error; // a sentence for the user when not ok
+    juce::String error;   // a sentence for the user when not ok
+    juce::String warning; // a sentence for the user about a render that still went ahead
     RenderSummary summary;
 };
 

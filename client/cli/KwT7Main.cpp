@@ -99,6 +99,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s\n", outcome.error.toRawUTF8());
         return 2;
     }
+    if (outcome.warning.isNotEmpty())
+        std::fprintf (stderr, "%s\n", outcome.warning.toRawUTF8());
     printSummary (outcome.summary);
     return 0;
 }

@@ -8,29 +8,49 @@ namespace kelderwick::hw
 namespace
 {
     constexpr int maxNesting = 64;
-    constexpr int maxIntegerDigits = 18; // beyond this an int64 accumulator can overflow
     constexpr int maxExponentDigits = 9; // beyond this an int accumulator can overflow
 
-    bool isExponentStart (juce::juce_wchar before, juce::juce_wchar beforeThat)
+    // The parser gathers a number's integer digits in an int64 before it looks for a fraction or
+    // an exponent, so only digit runs up to this magnitude are safe to hand it.
+    bool fitsInt64 (const juce::String& significantDigits)
     {
-        auto isE = [] (juce::juce_wchar c) { return c == 'e' || c == 'E'; };
-        return isE (before) || ((before == '+' || before == '-') && isE (beforeThat));
+        static const juce::String largest ("9223372036854775807");
+        return significantDigits.length() < largest.length() ||
+               (significantDigits.length() == largest.length() && significantDigits.compare (largest) <= 0);
     }
 
-    // Why the text must not reach juce::JSON::parse, or an empty string.
-    juce::String refusal (const juce::String& text)
+    // The digits of a run, without leading zeros.
+    juce::String takeDigits (juce::String::CharPointerType& p)
+    {
+        auto start = p;
+        while (*p == '0')
+            ++p;
+        start = p;
+        while (p.isDigit())
+            ++p;
+        return juce::String (start, p);
+    }
+
+    // Why the text must not reach juce::JSON::parse (empty when it may), and in `safe` the text to
+    // give it: a number the parser cannot hold (an integer part beyond 64 bits, an exponent beyond
+    // an int) becomes null, so the reader sees that one value missing rather than a wrong one.
+    juce::String refusal (const juce::String& text, juce::String& safe)
     {
         int depth = 0;
-        juce::juce_wchar quote = 0, before = 0, beforeThat = 0;
+        juce::juce_wchar quote = 0;
+        juce::String out;
+        out.preallocateBytes (text.getNumBytesAsUTF8());
+        auto copiedTo = text.getCharPointer();
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
+            const auto here = p;
             auto c = p.getAndAdvance();
 
             if (quote != 0)
             {
                 if (c == '\\' && ! p.isEmpty())
-                    c = p.getAndAdvance();
+                    p.getAndAdvance();
                 else if (c == quote)
                     quote = 0;
             }
@@ -47,34 +67,50 @@ namespace
             {
                 --depth;
             }
-            else if (c == '-' && ! p.findEndOfWhitespace().isDigit())
+            else if (c == '-' || juce::CharacterFunctions::isDigit (c))
             {
-                // The parser takes whatever follows the sign as a digit: a quote, a letter or the
-                // end of the text, and then the digits of a string, unchecked.
-                return "a minus sign is not followed by a digit";
-            }
-            else if (juce::CharacterFunctions::isDigit (c))
-            {
-                const bool exponent = isExponentStart (before, beforeThat);
-                int significant = c != '0' ? 1 : 0;
-
-                while (p.isDigit())
+                if (c == '-')
                 {
-                    const auto digit = p.getAndAdvance();
-                    if (significant > 0 || digit != '0')
-                        ++significant;
-                    c = digit;
+                    // The parser takes whatever follows the sign as a digit: a quote, a letter or
+                    // the end of the text, and then the digits of a string, unchecked.
+                    p = p.findEndOfWhitespace();
+                    if (! p.isDigit())
+                        return "a minus sign is not followed by a digit";
+                }
+                else
+                {
+                    p = here;
                 }
 
-                // Fraction digits beyond double precision are skipped by the parser; the others count.
-                if (before != '.' && significant > (exponent ? maxExponentDigits : maxIntegerDigits))
-                    return "a number has too many digits";
-            }
+                bool fits = fitsInt64 (takeDigits (p));
+                if (*p == '.' && (p + 1).isDigit())
+                {
+                    ++p;
+                    takeDigits (p); // fraction digits beyond double precision are skipped
+                }
+                if (*p == 'e' || *p == 'E')
+                {
+                    auto exponent = p + 1;
+                    if (*exponent == '+' || *exponent == '-')
+                        ++exponent;
+                    if (exponent.isDigit())
+                    {
+                        p = exponent;
+                        fits = fits && takeDigits (p).length() <= maxExponentDigits;
+                    }
+                }
 
-            beforeThat = before;
-            before = c;
+                if (! fits)
+                {
+                    out.appendCharPointer (copiedTo, here);
+                    out << "null";
+                    copiedTo = p;
+                }
+            }
         }
 
+        out.appendCharPointer (copiedTo);
+        safe = out;
         return {};
     }
 } // namespace
@@ -83,10 +119,11 @@ juce::Result parseJson (const juce::String& text, juce::var& result)
 {
     result = juce::var();
 
-    if (auto why = refusal (text); why.isNotEmpty())
+    juce::String safe;
+    if (auto why = refusal (text, safe); why.isNotEmpty())
         return juce::Result::fail (why);
 
-    return juce::JSON::parse (text, result);
+    return juce::JSON::parse (safe, result);
 }
 
 std::optional<double> leadingNumber (const juce::String& text)

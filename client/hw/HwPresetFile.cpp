@@ -185,10 +185,10 @@ PresetFile::Outcome PresetFile::load (Processor& processor, const juce::File& fi
     if (! outcome.ok)
         return outcome;
 
+    // Bypass is the plug-in's own switch, not one of the unit's settings.
     bool known = false;
     for (auto* param : document->getChildWithTagNameIterator ("PARAM"))
-        known = known || processor.paramSpec (param->getStringAttribute ("id")).has_value() ||
-                param->getStringAttribute ("id") == bypassId;
+        known = known || processor.paramSpec (param->getStringAttribute ("id")).has_value();
     const auto name = quoted (file);
     if (! known)
         return failure (file, name + " has no " + info.model + " settings in it, so it was not loaded.");

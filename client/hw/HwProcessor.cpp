@@ -2,12 +2,16 @@
 
 #include "HwEditor.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kelderwick::hw
 {
 namespace
 {
+    // Long enough that switching bypass does not click, short enough to feel immediate.
+    constexpr double bypassFadeSeconds = 0.005;
+
     // Throws std::bad_function_call for a unit without a port factory.
     std::unique_ptr<Port> createPort (const UnitSpec& spec)
     {
@@ -33,7 +37,8 @@ Processor::Processor (UnitSpec unit)
     for (const auto& p : spec.params)
         unitParameters.push_back (parameters.getParameter (p.id));
     bypassParameter = parameters.getParameter (bypassId);
-    values.assign (spec.params.size(), 0.0f);
+    for (auto* p : unitParameters)
+        values.push_back (p->getDefaultValue());
     buildProgramOrder();
 
     setLatencySamples (port->latencySamples());
@@ -84,15 +89,20 @@ int Processor::bypassIndex() const
     return bypassParameter != nullptr ? bypassParameter->getParameterIndex() : -1;
 }
 
+// A host can set a parameter to NaN (JUCE's range clamp lets it through) or to an infinity; the
+// port keeps the last finite value instead.
 void Processor::readParameterValues() noexcept
 {
     for (size_t i = 0; i < unitParameters.size(); ++i)
-        values[i] = unitParameters[i]->getValue();
+        if (const float v = unitParameters[i]->getValue(); std::isfinite (v))
+            values[i] = juce::jlimit (0.0f, 1.0f, v);
 }
 
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     monoScratch.assign ((size_t) juce::jmax (1, maximumExpectedSamplesPerBlock), 0.0f);
+    dryOut.assign (2 * monoScratch.size(), 0.0f);
+    fadeSamples = juce::jmax (1, juce::roundToInt (bypassFadeSeconds * sampleRate));
 
     if (lastSampleRate > 0.0)
     {
@@ -123,6 +133,17 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     }
     clearDry();
     taps.reset();
+    announceValuesToLv2Host();
+}
+
+// An LV2 host learns parameter values only from the plug-in's messages, and the wrapper sends them
+// only for parameters that change: after activation and a restored state, every value goes out.
+void Processor::announceValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+    for (auto* p : getParameters())
+        p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 void Processor::reset()
@@ -130,6 +151,14 @@ void Processor::reset()
     if (lastSampleRate > 0.0)
         port->stop();
     clearDry();
+}
+
+void Processor::clearDry() noexcept
+{
+    std::fill (dryRing.begin(), dryRing.end(), 0.0f);
+    dryWritePosition = 0;
+    // Nothing was heard before: start on the path the bypass switch selects, without a fade.
+    fadePosition = bypassParameter->getValue() >= 0.5f ? fadeSamples : 0;
 }
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -154,17 +183,72 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (taps.wantSamples.load (std::memory_order_relaxed))
         taps.inStream.pushMid (left, right, n);
 
-    if (frame.bypassed)
-        delayDry (left, right, n);
+    if (frame.bypassed || fadePosition > 0)
+    {
+        runBesideDry (left, right, n, frame.bypassed);
+    }
     else
-        runPort (left, right, n, frame);
+    {
+        keepDry (left, right, n);
+        runPort (left, right, n);
+    }
 
+    if (! frame.bypassed)
+    {
+        frame.grDb = port->gainReductionDb();
+        frame.thresholdDb = port->thresholdDb();
+    }
     taps.tapOutput (left, right, n, frame);
 }
 
-void Processor::runPort (float* left, float* right, int n, MeterFrame& frame) noexcept
+// While bypass is on or fading, the port keeps running on the input so that its state is current
+// when it is heard again, and the output crossfades between it and the aligned dry path.
+void Processor::runBesideDry (float* left, float* right, int n, bool bypassed) noexcept
 {
-    keepDry (left, right, n);
+    const int piece = (int) dryOut.size() / 2;
+    if (piece == 0)
+        return;
+
+    const int target = bypassed ? fadeSamples : 0;
+    float* dryLeft = dryOut.data();
+    float* dryRight = dryOut.data() + piece;
+
+    for (int start = 0; start < n; start += piece)
+    {
+        const int length = juce::jmin (piece, n - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+
+        std::copy_n (l, length, dryLeft);
+        if (r != nullptr)
+            std::copy_n (r, length, dryRight);
+        delayDry (dryLeft, r != nullptr ? dryRight : nullptr, length);
+        runPort (l, r, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            fadePosition += fadePosition < target ? 1 : (fadePosition > target ? -1 : 0);
+            if (fadePosition == 0)
+                continue;
+
+            if (fadePosition == fadeSamples)
+            {
+                l[i] = dryLeft[i];
+                if (r != nullptr)
+                    r[i] = dryRight[i];
+                continue;
+            }
+
+            const float dryShare = (float) fadePosition / (float) fadeSamples;
+            l[i] = dryShare * dryLeft[i] + (1.0f - dryShare) * l[i];
+            if (r != nullptr)
+                r[i] = dryShare * dryRight[i] + (1.0f - dryShare) * r[i];
+        }
+    }
+}
+
+void Processor::runPort (float* left, float* right, int n) noexcept
+{
     readParameterValues();
     port->apply (values.data());
     wantedLatency = port->latencySamples();
@@ -190,15 +274,6 @@ void Processor::runPort (float* left, float* right, int n, MeterFrame& frame) no
             port->process (left + start, monoScratch.data(), length);
         }
     }
-
-    frame.grDb = port->gainReductionDb();
-    frame.thresholdDb = port->thresholdDb();
-}
-
-void Processor::clearDry() noexcept
-{
-    std::fill (dryRing.begin(), dryRing.end(), 0.0f);
-    dryWritePosition = 0;
 }
 
 void Processor::keepDry (const float* left, const float* right, int n) noexcept
@@ -217,8 +292,7 @@ void Processor::keepDry (const float* left, const float* right, int n) noexcept
     dryWritePosition = (dryWritePosition + n) & mask;
 }
 
-// The input delayed by the latency the host compensates for; the ring keeps being written, so
-// leaving bypass plays no stale audio.
+// The input delayed by the latency the host compensates for.
 void Processor::delayDry (float* left, float* right, int n) noexcept
 {
     if (dryLength == 0)

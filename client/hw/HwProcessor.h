@@ -111,7 +111,9 @@ private:
     };
 
     static BusesProperties stereoBuses();
-    void runPort (float* left, float* right, int n, MeterFrame& frame) noexcept;
+    void announceValuesToLv2Host();
+    void runPort (float* left, float* right, int n) noexcept;
+    void runBesideDry (float* left, float* right, int n, bool bypassed) noexcept;
     void readParameterValues() noexcept;
     void buildProgramOrder();
     // Sets every unit parameter to value (normalised) inside a gesture where it differs by more
@@ -129,6 +131,13 @@ private:
     std::vector<float> dryRing;
     int dryLength = 0;
     int dryWritePosition = 0;
+    // The aligned dry path of a piece of a block while bypass is on or fading: 2 x the prepared
+    // block size, left then right.
+    std::vector<float> dryOut;
+    // The bypass crossfade's length, and where it stands: 0 is the port's output, fadeSamples the
+    // dry path.
+    int fadeSamples = 1;
+    int fadePosition = 0;
     std::vector<int> programOrder;
     Taps taps;
     double lastSampleRate = 0.0;

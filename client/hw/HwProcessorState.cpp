@@ -116,6 +116,7 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     readCompare (compare);
     undoHistory.clear();
     otherStacks = {};
+    announceValuesToLv2Host();
 }
 
 juce::ValueTree Processor::writeCompare() const

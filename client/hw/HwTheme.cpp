@@ -89,9 +89,12 @@ namespace
     }
 
     // A size value as a number (strings give their leading number, like var's own conversion),
-    // or nothing when a float cannot hold it.
+    // or nothing when a float cannot hold it or it is null (a number too long to read).
     std::optional<float> sizeValue (const juce::var& value)
     {
+        if (value.isVoid())
+            return std::nullopt;
+
         const auto number =
             value.isString() ? leadingNumber (value.toString()) : std::optional<double> ((double) value);
 

@@ -55,6 +55,16 @@ std::unique_ptr<juce::XmlElement> parseXmlGuarded (const void* utf8, size_t size
         return nullptr;
     if (std::memchr (text, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (text, (int) size))
         return nullptr;
+
+    // Editors on some systems start a file they save with a byte-order mark.
+    constexpr char byteOrderMark[] = "\xef\xbb\xbf";
+    if (size >= 3 && std::memcmp (text, byteOrderMark, 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+    if (size == 0)
+        return nullptr;
     if (! hasSafeStructure (text, size))
         return nullptr;
     return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) size));

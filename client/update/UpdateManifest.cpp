@@ -28,8 +28,9 @@ namespace
     // 4 GiB: larger than any installer we would ship, small enough to catch a garbled number.
     constexpr juce::int64 maxInstallerBytes = juce::int64 (1) << 32;
 
-    // JUCE's reader also overflows on integers longer than 18 digits (2^64 + 1 would read as 1)
-    // and on long exponents; the guarded reader refuses those texts too.
+    // JUCE's reader would overflow on integers beyond 64 bits (2^64 + 1 would read as 1) and on
+    // long exponents; the guarded reader reads those numbers as null, so such a field fails with
+    // its own reason.
     juce::var parseJson (const juce::String& text)
     {
         juce::var result;

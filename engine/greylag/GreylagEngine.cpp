@@ -119,11 +119,66 @@ void Engine::prepare (double newSampleRate) noexcept
         dcCoefficient = (float) ((1.0 - w) / (1.0 + w));
     }
 
+    updateGlideSamples();
     clearState();
+}
+
+void Engine::setGlideMs (double milliseconds) noexcept
+{
+    glideMs = milliseconds;
+    updateGlideSamples();
+}
+
+void Engine::updateGlideSamples() noexcept
+{
+    const double samples = glideMs * 0.001 * sampleRate;
+    glideSamples = samples >= 1.0 && samples < 1.0e7 ? (int) std::lround (samples) : 0;
+}
+
+Engine::Levels Engine::levelsOf (const Params& p) noexcept
+{
+    return { p.inputGain, p.outputGain, p.mix, (double) p.thresholdLevel, (double) p.dcShare };
+}
+
+// Gains glide in equal steps of decibels, blends in equal steps of their value.
+void Engine::startGlide (const Levels& to) noexcept
+{
+    const auto ratio = [this] (double from, double target)
+    {
+        const bool positive = from > 0.0 && target > 0.0 && std::isfinite (from) && std::isfinite (target);
+        return positive ? std::pow (target / from, 1.0 / glideSamples) : 1.0;
+    };
+
+    glideTarget = to;
+    glideLeft = glideSamples;
+    glideStep.inputGain = ratio (glideNow.inputGain, to.inputGain);
+    glideStep.outputGain = ratio (glideNow.outputGain, to.outputGain);
+    glideStep.thresholdLevel = ratio (glideNow.thresholdLevel, to.thresholdLevel);
+    glideStep.mix = (to.mix - glideNow.mix) / glideSamples;
+    glideStep.dcShare = (to.dcShare - glideNow.dcShare) / glideSamples;
+}
+
+// The last step lands exactly on the target, so a finished glide gives the same arithmetic as
+// settings that never moved.
+void Engine::glideOneSample() noexcept
+{
+    if (--glideLeft <= 0)
+    {
+        glideLeft = 0;
+        glideNow = glideTarget;
+        return;
+    }
+    glideNow.inputGain *= glideStep.inputGain;
+    glideNow.outputGain *= glideStep.outputGain;
+    glideNow.thresholdLevel *= glideStep.thresholdLevel;
+    glideNow.mix += glideStep.mix;
+    glideNow.dcShare += glideStep.dcShare;
 }
 
 void Engine::clearState() noexcept
 {
+    glideStarted = false;
+    glideLeft = 0;
     sweepForward = true;
     for (auto& c : channels)
     {
@@ -264,7 +319,20 @@ namespace
 void Engine::process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
                       double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept
 {
-    const Coefficients k (params, rateGain, dcCoefficient);
+    const auto wanted = levelsOf (params);
+    if (! glideStarted || glideSamples == 0)
+    {
+        glideNow = glideTarget = wanted;
+        glideLeft = 0;
+        glideStarted = true;
+    }
+    else if (! (wanted == glideTarget))
+    {
+        startGlide (wanted);
+    }
+
+    // While gliding, the settings move sample by sample on a copy.
+    Params gliding = params;
     const bool useSidechain = params.externalSidechain;
     const double* scL = useSidechain ? sidechainL : nullptr;
     const double* scR = useSidechain ? sidechainR : nullptr;
@@ -274,12 +342,26 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
     for (int done = 0; done < n;)
     {
         const int start = left.blockPosition;
-        const int segment = std::min (n - done, kBlockSamples - start);
+        int segment = std::min (n - done, kBlockSamples - start);
+
+        const Params* now = &params;
+        if (glideLeft > 0)
+        {
+            segment = 1;
+            glideOneSample();
+            gliding.inputGain = glideNow.inputGain;
+            gliding.outputGain = glideNow.outputGain;
+            gliding.mix = glideNow.mix;
+            gliding.thresholdLevel = (float) glideNow.thresholdLevel;
+            gliding.dcShare = (float) glideNow.dcShare;
+            now = &gliding;
+        }
+        const Coefficients k (*now, rateGain, dcCoefficient);
 
         // The tube stage comes first for the whole segment: it feeds only the convolution's
         // input block, which is not read until the block is full.
-        tubeStage (inL + done, left.inputBlock.data() + start, segment, params.inputGain);
-        tubeStage (inR + done, right.inputBlock.data() + start, segment, params.inputGain);
+        tubeStage (inL + done, left.inputBlock.data() + start, segment, now->inputGain);
+        tubeStage (inR + done, right.inputBlock.data() + start, segment, now->inputGain);
 
         // Both channels in one loop: their recursions are independent and overlap in the CPU.
         Running l (left), r (right);

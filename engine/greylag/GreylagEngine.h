@@ -58,6 +58,12 @@ public:
     // Clears what prepare clears; the dry delay lines and sidechain filter states keep theirs.
     void clearState() noexcept;
 
+    // When the gains and blends of the settings (input gain, threshold and DC levels, output,
+    // mix) change between calls, they glide to the new values over this time instead of jumping.
+    // 0 (the default) lets them jump. The first call after prepare or clearState takes its
+    // settings at once.
+    void setGlideMs (double milliseconds) noexcept;
+
     void process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
                   double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept;
 
@@ -73,11 +79,29 @@ public:
     GainTrace gainTrace;
 
 private:
+    // The settings that act on the signal's level, as they glide.
+    struct Levels
+    {
+        double inputGain = 1.0, outputGain = 1.0, mix = 1.0, thresholdLevel = 1.0, dcShare = 0.0;
+        bool operator== (const Levels&) const = default;
+    };
+
+    static Levels levelsOf (const Params& p) noexcept;
+    void startGlide (const Levels& to) noexcept;
+    void glideOneSample() noexcept;
+    void updateGlideSamples() noexcept;
+
     double sampleRate = 48000.0;
     double rateGain;
     KernelSet kernel;
     float dcCoefficient = 0.99934572f;
     std::array<Channel, 2> channels {};
+
+    double glideMs = 0.0;
+    int glideSamples = 0;
+    int glideLeft = 0;
+    bool glideStarted = false; // false until the first call after clearing takes its settings
+    Levels glideNow, glideTarget, glideStep;
 
     Transform128 transform;
     bool sweepForward = true;

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 
@@ -31,22 +32,64 @@ ProgramRun kwt7 (const juce::StringArray& args)
 }
 
 // A mono file: silence with one sample at 0.5 at index `at`, or a 1 kHz sine of that amplitude.
-void writeWav (const juce::File& file, int length, int impulseAt, float amplitude = 0.5f)
+juce::AudioBuffer<float> testSignal (int length, int impulseAt, float amplitude, double rate = 48000.0)
 {
     juce::AudioBuffer<float> buffer (1, length);
     buffer.clear();
     for (int i = 0; i < length; ++i)
         if (impulseAt < 0)
-            buffer.setSample (0, i, amplitude * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / 48000.0));
+            buffer.setSample (0, i, amplitude * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / rate));
     if (impulseAt >= 0)
         buffer.setSample (0, impulseAt, amplitude);
+    return buffer;
+}
 
+void writeWav (const juce::File& file, int length, int impulseAt, float amplitude = 0.5f, double rate = 48000.0)
+{
+    const auto buffer = testSignal (length, impulseAt, amplitude, rate);
     file.deleteFile();
     auto stream = file.createOutputStream();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
     stream.release();
     writer->writeFromAudioSampleBuffer (buffer, 0, length);
+}
+
+// A 1 kHz sine at 48 kHz in a format only libsndfile writes here (FLAC, Ogg Vorbis, MP3).
+bool writeWithSndfile (const juce::File& file, int format, int length, float amplitude)
+{
+    SF_INFO info {};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* out = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (out == nullptr)
+        return false;
+    const auto buffer = testSignal (length, -1, amplitude);
+    const bool written = sf_writef_float (out, buffer.getReadPointer (0), length) == length;
+    return sf_close (out) == 0 && written;
+}
+
+struct Sound
+{
+    int format = 0;
+    juce::int64 frames = 0;
+    float peak = 0.0f;
+};
+
+Sound readWithSndfile (const juce::File& file)
+{
+    SF_INFO info {};
+    SNDFILE* in = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+    if (in == nullptr)
+        return {};
+    std::vector<float> samples ((size_t) (info.frames * info.channels));
+    sf_readf_float (in, samples.data(), info.frames);
+    sf_close (in);
+    Sound sound { info.format, info.frames, 0.0f };
+    for (float x : samples)
+        sound.peak = std::max (sound.peak, std::abs (x));
+    return sound;
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
@@ -85,6 +128,8 @@ struct CliTest : ::testing::Test
 TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
 {
     writeWav (folder.getChildFile ("in.wav"), 4800, 100);
+    writeWav (folder.getChildFile ("8k.wav"), 800, 100, 0.5f, 8000.0);
+    writeWav (folder.getChildFile ("768k.wav"), 7680, 100, 0.5f, 768000.0);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
     const auto in = path ("in.wav"), out = path ("out.wav");
 
@@ -111,9 +156,20 @@ TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
         { { "render", path ("missing.wav"), out },
           "The input file you gave, " + path ("missing.wav") + ", does not exist." },
         { { "render", path ("text.wav"), out },
-          "You gave an input file, text.wav, that is not a WAV or AIFF file this renderer can read." },
+          "You gave an input file, text.wav, that is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer "
+          "can read." },
         { { "render", in, path ("out.mp3") },
-          "You gave an output name, out.mp3, that does not end in .wav, .aif or .aiff." },
+          "You gave an output name, out.mp3, that does not end in .wav, .aif, .aiff or .flac." },
+        { { "render", folder.getFullPathName(), out },
+          "The input you gave, " + folder.getFullPathName() + ", is a folder; give a sound file." },
+        { { "render", path ("8k.wav"), out },
+          "Your input file's sample rate, 8000 Hz, is one the limiter cannot run at; it runs at 22050 to 384000 Hz." },
+        { { "render", path ("768k.wav"), out },
+          "Your input file's sample rate, 768000 Hz, is one the limiter cannot run at; it runs at 22050 to 384000 "
+          "Hz." },
+        { { "render", in, out, "--threshold=12" }, "You gave --threshold 12, but threshold must be from 0 to 10." },
+        { { "render", in, out, "--threshold=" }, "You gave --threshold without a value." },
+        { { "render", in, out, "--bypass=yes" }, "You gave --bypass=yes, but --bypass takes no value." },
         { { "render", in, path ("nowhere/out.wav") },
           "You cannot write to the output folder, " + path ("nowhere") + "." },
         { { "render", in, in }, "You gave the same file as input and output; choose another name for the output." },
@@ -169,6 +225,11 @@ TEST_F (CliTest, SummaryReportsTheSignal)
     ASSERT_EQ (limited.exitCode, 0);
     const auto gr = limited.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue();
     EXPECT_LT (gr, -10.0f);
+
+    // GNU style: an option's value may follow an equals sign.
+    const auto equals = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--threshold=10", "--block=100" });
+    ASSERT_EQ (equals.exitCode, 0) << equals.output;
+    EXPECT_FLOAT_EQ (equals.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue(), gr);
 }
 
 // Presets made from the command line, and settings from a preset or a saved state.
@@ -206,4 +267,82 @@ TEST_F (CliTest, PresetAndStateFilesSetTheRender)
     const auto fromState = kwt7 ({ "render", path ("sine.wav"), path ("s.wav"), "--state", path ("session.state") });
     ASSERT_EQ (fromState.exitCode, 0) << fromState.output;
     EXPECT_FLOAT_EQ (peakOut (fromState), peakOut (preset));
+}
+
+// A file whose header promises 10 s but holds 0.35 s renders those 0.35 s, and kwt7 says so.
+TEST_F (CliTest, AFileCutShortRendersWhatIsThereAndSaysSo)
+{
+    const auto whole = folder.getChildFile ("whole.wav");
+    writeWav (whole, 480000, -1, 0.5f);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto cut = folder.getChildFile ("cut.wav");
+    const int header = (int) bytes.getSize() - 480000 * 4;
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), (size_t) header + 16800 * 4));
+
+    const auto run = kwt7 ({ "render", cut.getFullPathName(), path ("out.wav") });
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("Your input file ends early: its header promises 10.000 s, but only 0.350 s are "
+                                      "there, and only those were rendered."))
+        << run.output;
+    EXPECT_TRUE (run.output.contains ("length      0.350 s (16800 samples)"));
+    EXPECT_EQ (readWav (folder.getChildFile ("out.wav")).getNumSamples(), 16800);
+}
+
+// FLAC, Ogg Vorbis and MP3 in; FLAC out at 24 bits and WAV with the extended format chunk that
+// strict readers expect of float data; the level comes through each.
+TEST_F (CliTest, ReadsFlacOggAndMp3AndWritesFlac)
+{
+    struct Case
+    {
+        const char* input;
+        int format;
+        const char* output;
+        int outputFormat;
+    };
+    const Case cases[] = {
+        { "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+        { "in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "out.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        { "in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input);
+        const auto input = folder.getChildFile (c.input);
+        ASSERT_TRUE (writeWithSndfile (input, c.format, 48000, 0.5f));
+        const auto in = readWithSndfile (input);
+
+        const auto run = kwt7 ({ "render", input.getFullPathName(), path (c.output), "--mix=0" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_FALSE (run.output.contains ("ends early")) << run.output;
+        const auto out = readWithSndfile (folder.getChildFile (c.output));
+        EXPECT_EQ (out.format, c.outputFormat);
+        EXPECT_EQ (out.frames, in.frames);
+        EXPECT_NEAR (out.peak, in.peak, 0.05f);
+    }
+}
+
+TEST_F (CliTest, SilenceHasNoLevel)
+{
+    writeWav (folder.getChildFile ("quiet.wav"), 4800, -1, 0.0f);
+    const auto run = kwt7 ({ "render", path ("quiet.wav"), path ("out.wav") });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("peak in     -inf dBFS\n")) << run.output;
+}
+
+// Float data is not PCM: its format chunk carries the extended part strict readers look for.
+TEST_F (CliTest, FloatWavCarriesTheExtendedFormatChunk)
+{
+    writeWav (folder.getChildFile ("in.wav"), 4800, 100);
+    ASSERT_EQ (kwt7 ({ "render", path ("in.wav"), path ("out.wav") }).exitCode, 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (folder.getChildFile ("out.wav").loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 64u);
+    const auto* b = static_cast<const char*> (bytes.getData());
+    EXPECT_EQ (juce::String (b + 12, 4), "fmt ");
+    EXPECT_GE (juce::ByteOrder::littleEndianInt (b + 16), 18u);                  // more than the plain 16 bytes
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 20), 0xfffe);             // WAVE_FORMAT_EXTENSIBLE
+    EXPECT_EQ (juce::ByteOrder::littleEndianShort (b + 44), 3);                  // IEEE float sub-format
+    EXPECT_EQ (readWav (folder.getChildFile ("out.wav")).getNumSamples(), 4800); // and JUCE reads it
 }

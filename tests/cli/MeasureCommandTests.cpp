@@ -27,7 +27,7 @@ TEST (MeasureCommand, ReadsWhatToMeasureAndItsOptions)
     ASSERT_EQ (c.kind, cli::ParsedCommand::Kind::measure) << c.error;
     EXPECT_EQ (c.measure.kind, cli::MeasureOptions::Kind::response);
     EXPECT_EQ (c.measure.sampleRate, 96000.0);
-    const std::vector<std::pair<juce::String, float>> values{ { "threshold", 7.5f }, { "timeConstant", 2.0f } };
+    const std::vector<std::pair<juce::String, float>> values { { "threshold", 7.5f }, { "timeConstant", 2.0f } };
     EXPECT_EQ (c.measure.values, values);
     EXPECT_EQ (c.measure.csv, juce::File::getCurrentWorkingDirectory().getChildFile ("r.csv"));
     EXPECT_EQ (c.measure.png.getFileName(), "r.png");
@@ -46,10 +46,12 @@ TEST (MeasureCommand, RefusesWhatItCannotMeasureInOneSentence)
         { "measure loudness", "You asked to measure loudness, but kwt7 measures transfer, response or harmonics." },
         { "measure transfer response", "You gave more than one thing to measure (transfer, response); give one of "
                                        "transfer, response or harmonics." },
-        { "measure transfer --rate 7999", "You gave --rate 7999, but the sample rate must be a number from 8000 to "
-                                          "768000 Hz." },
-        { "measure transfer --rate inf", "You gave --rate inf, but the sample rate must be a number from 8000 to "
-                                         "768000 Hz." },
+        { "measure transfer --rate 8000", "You gave --rate 8000, but the sample rate must be a number from 22050 to "
+                                          "384000 Hz." },
+        { "measure transfer --rate 768000", "You gave --rate 768000, but the sample rate must be a number from 22050 "
+                                            "to 384000 Hz." },
+        { "measure transfer --rate inf", "You gave --rate inf, but the sample rate must be a number from 22050 to "
+                                         "384000 Hz." },
         { "measure transfer --png plot.jpg", "You gave --png plot.jpg, but that file's name must end in .png." },
         { "measure transfer --csv", "You gave --csv without a value." },
         { "measure transfer --bypass", "You gave an unknown option, --bypass; run kwt7 --help to see the options." },

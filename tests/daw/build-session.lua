@@ -1,13 +1,15 @@
--- Builds the real-DAW test's session in ardour7-lua: one stereo track with the plug-in on it and a
--- placeholder take recorded on the Dummy backend (Ardour 7.3's Lua cannot import a file without
--- its GUI; the driver writes the test signal over the take). Saves two snapshots that differ only
--- in the Threshold set through the host: "reference" (0) and "limited" (10).
+-- Builds the real-DAW test's session in ardour7-lua: one stereo track with the plug-in on it as a
+-- VST3 and then as an LV2, and a placeholder take recorded on the Dummy backend (Ardour 7.3's Lua
+-- cannot import a file without its GUI; the driver writes the test signal over the take). Saves
+-- three snapshots that differ only in the Thresholds set through the host: "reference" (both 0),
+-- "limited" (the VST3's 10) and "lv2-limited" (the LV2's 10).
 --   ardour7-lua build-session.lua SESSION_DIR
 -- Prints "take <path>" for each of the take's files.
 
 local dir = arg[1]
 assert(dir, "usage: ardour7-lua build-session.lua SESSION_DIR")
 local pluginName = "KW-T7 Tube Bus Limiter"
+local lv2Uri = "https://kelderwick.com/plugins/kw-t7"
 local latency = 64
 
 ARDOUR.config():set_hide_dummy_backend(false)
@@ -22,6 +24,40 @@ assert(not proc:isnil(), "Ardour did not find the VST3 plug-in " .. pluginName)
 assert(track:add_processor_by_index(proc, 0, nil, true) == 0, "cannot insert the plug-in on the track")
 assert(proc:signal_latency() == latency,
        "Ardour sees " .. tostring(proc:signal_latency()) .. " samples of plug-in latency, not " .. latency)
+
+local lv2 = ARDOUR.LuaAPI.new_plugin(Session, lv2Uri, ARDOUR.PluginType.LV2, "")
+assert(not lv2:isnil(), "Ardour did not find the LV2 plug-in " .. lv2Uri)
+assert(track:add_processor_by_index(lv2, 1, nil, true) == 0, "cannot insert the LV2 after the VST3")
+assert(lv2:signal_latency() == latency,
+       "Ardour sees " .. tostring(lv2:signal_latency()) .. " samples of LV2 latency, not " .. latency)
+
+-- The LV2's parameters reach Ardour as properties, in their own units, each with the range and
+-- default of the bundle's metadata.
+local function lv2Control(label)
+    local automatable = lv2:to_automatable()
+    for param in automatable:all_automatable_params():iter() do
+        local ac = automatable:automation_control(param, false)
+        if ac:desc().label == label then
+            return ac
+        end
+    end
+    error("the LV2 has no parameter " .. label)
+end
+for _, expected in ipairs({ { "Input Gain", -84, 12, -6 }, { "Threshold", 0, 10, 0 }, { "Time Constant", 0, 5, 0 },
+                            { "Mix", 0, 100, 100 }, { "DC Threshold", 0, 100, 50 } }) do
+    local desc = lv2Control(expected[1]):desc()
+    assert(desc.lower == expected[2] and desc.upper == expected[3] and desc.normal == expected[4],
+           string.format("Ardour reads the LV2's %s as %g to %g, default %g", expected[1], desc.lower, desc.upper,
+                         desc.normal))
+end
+
+-- A property set through Ardour reaches the plug-in while the engine runs.
+local function setLv2Threshold(value)
+    local ac = lv2Control("Threshold")
+    ac:set_value(value, PBD.GroupControlDisposition.NoGroup)
+    assert(math.abs(ac:get_value() - value) < 1e-6, "the LV2's Threshold reads back as " .. tostring(ac:get_value()))
+    sleep(0.5)
+end
 
 -- Ardour addresses a plug-in's controls by their index among its control inputs.
 local function control(label)
@@ -65,6 +101,11 @@ end
 assert(takes == 2, "the recorded take has " .. takes .. " files, not 2")
 
 setThreshold(0)
+setLv2Threshold(0)
 assert(Session:save_state("reference", false, false, false, false, false) == 0, "cannot save the reference snapshot")
 setThreshold(1)
 assert(Session:save_state("limited", false, false, false, false, false) == 0, "cannot save the limited snapshot")
+setThreshold(0)
+setLv2Threshold(10)
+assert(Session:save_state("lv2-limited", false, false, false, false, false) == 0,
+       "cannot save the lv2-limited snapshot")

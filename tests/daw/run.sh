@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The real-DAW test: Ardour 7, headless on its Dummy backend, loads the built VST3 bundle, plays
-# a test signal through it at settings made through the host, and exports; the checker then
-# wants the export limited and lined up with the input (the host compensating the latency).
-#   tests/daw/run.sh VST3_BUNDLE CHECKER
+# The real-DAW test: Ardour 7, headless on its Dummy backend, loads the built VST3 and LV2 bundles,
+# plays a test signal through them at settings made through the host, and exports; the checker
+# then wants each export limited and lined up with the input (the host compensating the latency).
+#   tests/daw/run.sh VST3_BUNDLE LV2_BUNDLE CHECKER
 # KWT7_DAW_KEEP=1 keeps the work folder for a look afterwards.
 set -euo pipefail
 
-bundle="${1:?usage: run.sh VST3_BUNDLE CHECKER}"
-checker="${2:?usage: run.sh VST3_BUNDLE CHECKER}"
+bundle="${1:?usage: run.sh VST3_BUNDLE LV2_BUNDLE CHECKER}"
+lv2_bundle="${2:?usage: run.sh VST3_BUNDLE LV2_BUNDLE CHECKER}"
+checker="${3:?usage: run.sh VST3_BUNDLE LV2_BUNDLE CHECKER}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ardour_lib="${ARDOUR_LIB:-/usr/lib/ardour7}"
 started=$SECONDS
@@ -23,6 +24,7 @@ for tool in ardour7-lua ardour7-export; do
 done
 [ -x "$ardour_lib/ardour-vst3-scanner" ] || fail "$ardour_lib/ardour-vst3-scanner is missing"
 [ -d "$bundle" ] || fail "no VST3 bundle at $bundle"
+[ -d "$lv2_bundle" ] || fail "no LV2 bundle at $lv2_bundle"
 
 work="$(mktemp -d)"
 if [ -n "${KWT7_DAW_KEEP:-}" ]; then
@@ -32,12 +34,13 @@ else
 fi
 
 # A home of its own keeps the user's Ardour settings and plug-in caches untouched; its ~/.vst3 holds
-# only this bundle. The session needs no LV2 plug-in: an empty LV2_PATH spares Ardour that scan.
+# only this VST3 bundle, and LV2_PATH a folder with only this LV2 bundle.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_DATA_HOME="$work/home/.local/share" LV2_PATH="$work/lv2"
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$HOME/.vst3" "$LV2_PATH"
 ln -s "$(cd "$bundle" && pwd)" "$HOME/.vst3/"
+ln -s "$(cd "$lv2_bundle" && pwd)" "$LV2_PATH/"
 
 # Runs a step up to $1 times, with its output in $work/$2.log; status 124 is a time-out.
 attempt()
@@ -76,7 +79,7 @@ mapfile -t takes < <(sed -n 's/^take //p' "$work/session.log")
 
 # ardour7-export sometimes crashes at exit or hangs, even after writing its file: one export per
 # process, each retried, and a file only counts from a run that ended well.
-for snapshot in reference limited; do
+for snapshot in reference limited lv2-limited; do
     export_snapshot()
     {
         rm -f "$work/$snapshot.wav"
@@ -85,5 +88,6 @@ for snapshot in reference limited; do
     attempt 4 "export-$snapshot" export_snapshot || fail "ardour7-export could not export the $snapshot snapshot"
 done
 
-"$checker" verify "$work/reference.wav" "$work/limited.wav" || fail "the exports are wrong (see above)"
+"$checker" verify "$work/reference.wav" "$work/limited.wav" || fail "the VST3's exports are wrong (see above)"
+"$checker" verify "$work/reference.wav" "$work/lv2-limited.wav" || fail "the LV2's exports are wrong (see above)"
 echo "daw test: passed in $((SECONDS - started)) s"

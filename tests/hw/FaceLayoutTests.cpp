@@ -104,6 +104,12 @@ TEST (FaceLayout, ReportsEachProblemInItsOwnWords)
           current (R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50], "radius": "10"})"),
           { R"(control "a": needs r > 0)" },
           1 },
+        { "a 19-digit integer", current (knob ("a", R"(, "serial": -9223372036854775807)")), {}, 1 },
+        { "a radius beyond 64 bits",
+          current (
+              R"({"id": "a", "type": "knob", "param": "gain", "centre": [50, 50], "radius": 10000000000000000000})"),
+          { R"(control "a": needs r > 0)" },
+          1 },
         { "a meter without a box",
           current (R"({"id": "m", "type": "meter", "param": "meter"})"),
           { R"(control "m": needs w and h > 0)" },

@@ -83,6 +83,31 @@ TEST (PresetFile, CheckRefusesBadFilesWithTheirMessage)
         dir.write ("alien.tamberlopreset", preset ("presetFormat=\"1\"", R"(<PARAM id="warp" value="1"/>)"));
     EXPECT_EQ (PresetFile::load (*f.processor, unknown).message,
                "\"alien.tamberlopreset\" has no KW-T7 settings in it, so it was not loaded.");
+
+    // Bypass is the plug-in's own switch, not one of the unit's settings.
+    f.turn ("threshold", 0.3f);
+    const auto onlyBypass =
+        dir.write ("bypass.tamberlopreset", preset ("presetFormat=\"1\"", R"(<PARAM id="bypass" value="1"/>)"));
+    EXPECT_EQ (PresetFile::load (*f.processor, onlyBypass).message,
+               "\"bypass.tamberlopreset\" has no KW-T7 settings in it, so it was not loaded.");
+    EXPECT_FLOAT_EQ (f.param ("threshold").getValue(), 0.3f);
+}
+
+// Text editors on some systems put a byte-order mark before what they save.
+TEST (PresetFile, AFileStartingWithAByteOrderMarkLoads)
+{
+    LimiterFixture f;
+    PresetFolder dir;
+    const auto text = preset ("presetFormat=\"1\"", R"(<PARAM id="threshold" value="5"/>)");
+    const auto file = dir.folder.getChildFile ("Edited.tamberlopreset");
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << text;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    const auto outcome = PresetFile::load (*f.processor, file);
+    ASSERT_TRUE (outcome.ok) << outcome.message;
+    EXPECT_FLOAT_EQ (f.param ("threshold").getValue(), 0.5f);
 }
 
 TEST (PresetFile, SaveAndLoadAreOneUndoStepWithTheName)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 
 using namespace kelderwick::hw;
@@ -171,32 +173,42 @@ TEST (Processor, MonoHostFeedsThePortSilenceOrACopy)
 }
 
 // Bypassed output is the input delayed by the reported latency, continuing seamlessly from the
-// processed blocks before it, since the ring is written on every block.
+// processed blocks before it, since the ring is written on every block. Each switch fades over
+// 5 ms (240 samples here), after which only the selected path is heard.
 TEST (Processor, BypassDelaysByTheReportedLatency)
 {
     auto log = std::make_shared<Recording>();
     Processor p (recordingUnit (log));
     p.prepareToPlay (48000.0, 32);
     juce::MidiBuffer midi;
+    int offset = 0;
+    const auto next = [&]
+    {
+        auto b = ramp (2, 32, offset);
+        offset += 32;
+        p.processBlock (b, midi);
+        return b;
+    };
 
-    auto first = ramp (2, 32);
-    p.processBlock (first, midi);
+    const auto first = next();
     EXPECT_EQ (first.getSample (0, 5), 3.0f); // halved by the port
 
     setBypass (p, true);
-    auto second = ramp (2, 32, 32);
-    p.processBlock (second, midi);
+    for (int i = 0; i < 8; ++i)
+        next();
+    const auto bypassed = next();
     for (int i = 0; i < 32; ++i)
     {
-        const float expected = (float) (32 + i + 1 - 10);
-        EXPECT_EQ (second.getSample (0, i), expected) << i;
-        EXPECT_EQ (second.getSample (1, i), -expected) << i;
+        const float expected = (float) (offset - 32 + i + 1 - 10);
+        EXPECT_EQ (bypassed.getSample (0, i), expected) << i;
+        EXPECT_EQ (bypassed.getSample (1, i), -expected) << i;
     }
 
     setBypass (p, false);
-    auto third = ramp (2, 32, 64);
-    p.processBlock (third, midi);
-    EXPECT_EQ (third.getSample (0, 0), 32.5f);
+    for (int i = 0; i < 8; ++i)
+        next();
+    const auto processed = next();
+    EXPECT_EQ (processed.getSample (0, 0), (float) (offset - 32 + 1) * 0.5f);
 }
 
 TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
@@ -218,6 +230,93 @@ TEST (Processor, HandsNormalisedValuesToThePortAndNeitherAllocatesNorLocks)
         EXPECT_EQ (guard.locks(), 0) << bypassed;
     }
     EXPECT_EQ (log->lastValues, (std::vector<float> { 0.75f, 1.0f }));
+}
+
+// Hosts set parameters through the base class's setValue, where JUCE's range clamp lets NaN
+// through; a state blob can hold any text. The port only ever sees finite values in 0..1.
+TEST (Processor, NonFiniteValuesNeverReachThePort)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float bad : { nan, inf, -inf })
+    {
+        SCOPED_TRACE (bad);
+        auto log = std::make_shared<Recording>();
+        Processor p (recordingUnit (log));
+        p.prepareToPlay (48000.0, 64);
+        auto buffer = ramp (2, 64);
+        juce::MidiBuffer midi;
+        p.getParameters()[0]->setValue (0.75f);
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < 2; ++i)
+            static_cast<juce::AudioProcessorParameter*> (p.getParameters()[i])->setValue (bad);
+        p.processBlock (buffer, midi);
+        for (float v : log->lastValues)
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+        if (std::isnan (bad))
+            EXPECT_EQ (log->lastValues[0], 0.75f); // the last finite value
+    }
+
+    for (const char* text : { "nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (text);
+        auto log = std::make_shared<Recording>();
+        Processor p (recordingUnit (log));
+        juce::XmlElement state ("TestUnit");
+        for (const char* id : { "gain", "mode" })
+        {
+            auto* param = state.createNewChildElement ("PARAM");
+            param->setAttribute ("id", id);
+            param->setAttribute ("value", text);
+        }
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (state, blob);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.prepareToPlay (48000.0, 64);
+        auto buffer = ramp (2, 64);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        for (float v : log->lastValues)
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+    }
+}
+
+// JUCE's LV2 wrapper tells the host only about values that change; the host must also hear the
+// values it starts from, after activation and after a restored state. Other formats ask.
+TEST (Processor, AnLv2HostHearsEveryValueAfterActivationAndRestore)
+{
+    struct Heard : juce::AudioProcessorListener
+    {
+        std::map<int, float> values;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            values[index] = value;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        Processor p (recordingUnit (std::make_shared<Recording>()));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        p.getParameters()[0]->setValueNotifyingHost (0.25f);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+
+        Heard heard;
+        p.addListener (&heard);
+        p.prepareToPlay (48000.0, 64);
+        const auto afterActivation = heard.values;
+        heard.values.clear();
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        p.removeListener (&heard);
+
+        const std::map<int, float> everyValue { { 0, 0.25f }, { 1, 1.0f }, { 2, 0.0f } };
+        const auto expected = type == juce::AudioProcessor::wrapperType_LV2 ? everyValue : std::map<int, float>();
+        EXPECT_EQ (afterActivation, expected) << type;
+        EXPECT_EQ (heard.values, expected) << type;
+    }
 }
 
 TEST (Processor, ViewPropertyNotifiesTheHostOnlyWhenItChanges)

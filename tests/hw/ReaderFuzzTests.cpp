@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace kelderwick;
 
@@ -229,6 +230,30 @@ TEST (ReaderFuzz, TextsBeyondTheJsonParsersLimitsAreRefused)
         juce::var result;
         EXPECT_TRUE (hw::parseJson (text, result).wasOk()) << text;
     }
+}
+
+// Every integer a 64-bit integer holds is read exactly; a number beyond what the parser can hold
+// is read as null, and the rest of the document as usual.
+TEST (ReaderFuzz, NumbersAreReadUpTo64BitsAndBeyondThatAsNull)
+{
+    juce::var result;
+    ASSERT_TRUE (hw::parseJson ("[9223372036854775807, -9223372036854775807, 0001234567890123456789, "
+                                "-  9223372036854775808, 18446744073709551617.5, 2e1234567890, 7]",
+                                result)
+                     .wasOk());
+    ASSERT_EQ (result.size(), 7);
+    EXPECT_EQ ((juce::int64) result[0], std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((juce::int64) result[1], -std::numeric_limits<juce::int64>::max());
+    EXPECT_EQ ((juce::int64) result[2], 1234567890123456789);
+    for (int i : { 3, 4, 5 })
+        EXPECT_TRUE (result[i].isVoid()) << i;
+    EXPECT_EQ ((int) result[6], 7);
+
+    ASSERT_TRUE (
+        hw::parseJson ("{\"size\": 123456789012345678901234567890, \"name\": \"a 99999999999999999999\"}", result)
+            .wasOk());
+    EXPECT_TRUE (result["size"].isVoid());
+    EXPECT_EQ (result["name"].toString(), "a 99999999999999999999");
 }
 
 TEST (ReaderFuzz, StrayNumbersInStringsDoNotOverflow)

@@ -46,3 +46,23 @@ TEST (XmlGuard, RefusesWhatTheParserCannotTakeSafely)
     EXPECT_EQ (xml->getIntAttribute ("program"), 1);
     EXPECT_EQ (xmlFromBinary (goodBlob.getData(), 8), nullptr);
 }
+
+// A byte-order mark before the document is accepted, in files and in state blobs alike; what
+// follows it is guarded as before.
+TEST (XmlGuard, AcceptsALeadingByteOrderMark)
+{
+    const juce::String bom (juce::CharPointer_UTF8 ("\xef\xbb\xbf"));
+    EXPECT_TRUE (parses (bom + R"(<?xml version="1.0" encoding="UTF-8"?>)" + "\n<Tamberlo program=\"2\"/>"));
+    EXPECT_TRUE (parses (bom + "<A/>"));
+
+    EXPECT_FALSE (parses (bom));
+    EXPECT_FALSE (parses (bom + bom + "<A/>"));
+    EXPECT_FALSE (parses (bom + R"(<?xml version="1.0"?><A><?x; cm?></A>)"));
+    EXPECT_FALSE (parses (bom + juce::String::repeatedString ("<A>", 65) + juce::String::repeatedString ("</A>", 65)));
+
+    const char marked[] = "\xef\xbb\xbf<Tamberlo program=\"1\"/>";
+    const auto blob = wrapped (marked, sizeof marked - 1);
+    const auto xml = xmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("program"), 1);
+}

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ struct LoudestOutput : juce::AudioProcessorParameter::Listener
     }
 
     juce::RangedAudioParameter& output;
-    std::atomic<float> loudestDb{ 0.0f };
+    std::atomic<float> loudestDb { 0.0f };
 };
 
 // Input within 0 dBFS of one of several kinds, denormal noise among them.
@@ -182,7 +183,7 @@ int hostBlockSize (int prepared, juce::Random& random)
 
 // The host's audio thread: automation and MIDI come in before each block, as the wrappers
 // deliver them; only processBlock itself is watched.
-RunResult runAudio (Processor& processor, int prepared, int seed, const std::atomic<bool>& stop)
+RunResult runAudio (Processor& processor, int prepared, double rate, int seed, const std::atomic<bool>& stop)
 {
     RunResult result;
     juce::Random random (seed);
@@ -192,7 +193,10 @@ RunResult runAudio (Processor& processor, int prepared, int seed, const std::ato
     const auto& parameters = processor.getParameters();
     LoudestOutput output (*processor.getParameterState().getParameter ("output"));
     output.take();
-    float previousDb = 20.0f; // unknown before the first block
+    // The loudest output setting of each recent block, newest last: the output control glides
+    // over 20 ms, so a setting that old may still be on its way out.
+    std::deque<std::pair<int, float>> recent { { maxHostBlock, 20.0f } }; // unknown before the first
+    const int glideWindow = (int) (0.025 * rate);
 
     for (; result.blocks < blocksPerRun && ! stop.load(); ++result.blocks)
     {
@@ -212,11 +216,24 @@ RunResult runAudio (Processor& processor, int prepared, int seed, const std::ato
             result.locks += guard.locks();
         }
 
-        // +12 dBFS, raised by the output control's gain above 0 dB over this block and the one
-        // before, whose level the DC blocker still carries.
-        const float outputDb = output.take();
-        const float bound = juce::Decibels::decibelsToGain (12.0f + juce::jmax (0.0f, outputDb, previousDb));
-        previousDb = outputDb;
+        // +12 dBFS, raised by the output control's gain above 0 dB over this block, the glide
+        // window before it, and at least the one block before, whose level the DC blocker still
+        // carries.
+        recent.emplace_back (n, output.take());
+        float loudestDb = 0.0f;
+        int blocksBack = 0, samplesBack = 0;
+        for (auto entry = recent.rbegin(); entry != recent.rend(); ++entry, ++blocksBack)
+        {
+            if (blocksBack >= 2 && samplesBack > glideWindow)
+            {
+                recent.erase (recent.begin(), entry.base());
+                break;
+            }
+            loudestDb = juce::jmax (loudestDb, entry->second);
+            if (blocksBack > 0)
+                samplesBack += entry->first;
+        }
+        const float bound = juce::Decibels::decibelsToGain (12.0f + loudestDb);
 
         for (int ch = 0; ch < block.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
@@ -306,15 +323,16 @@ void stressLayout (const juce::AudioChannelSet& layout)
     for (const auto& [rate, maxBlock] : preparations)
     {
         const int prepared = maxBlock; // clang 14 lambdas cannot capture structured bindings
+        const double preparedRate = rate;
         SCOPED_TRACE (juce::String (rate) + " Hz, blocks up to " + juce::String (maxBlock));
         processor->prepareToPlay (rate, maxBlock);
 
-        std::atomic<bool> stop{ false }, finished{ false };
+        std::atomic<bool> stop { false }, finished { false };
         RunResult result;
         std::thread audio (
             [&, runSeed = seed++]
             {
-                result = runAudio (*processor, prepared, runSeed, stop);
+                result = runAudio (*processor, prepared, preparedRate, runSeed, stop);
                 finished = true;
             });
 

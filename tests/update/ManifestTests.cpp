@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kelderwick::update;
 using namespace kelderwick::update::testing;
 
@@ -163,12 +165,7 @@ const RefusalCase refusalCases[] = {
     { "payload nested deeper than any list",
       [] { return signedList (bytesOf ("{\"schema\": 1, \"x\": " + nestedJson (200000) + "}")); }, Refusal::BadContent,
       badSchema },
-    { "payload with an integer too long for the reader",
-      [] {
-          return signedList (
-              bytesOf (juce::JSON::toString (goodPayload()).replace ("4294967296", "18446744073709551617")));
-      },
-      Refusal::BadContent, badSchema },
+
     { "schema 2", [] { return signedList (edited ([] (auto& p) { set (p, "schema", 2); })); }, Refusal::BadContent,
       badSchema },
     { "schema 2^32 + 1",
@@ -213,6 +210,14 @@ const RefusalCase refusalCases[] = {
     { "size -1", [] { return withInstaller ("size", -1); }, Refusal::BadContent, badSize },
     { "size 2^32 + 1", [] { return withInstaller ("size", (juce::int64) 4294967297); }, Refusal::BadContent, badSize },
     { "size 12.5", [] { return withInstaller ("size", 12.5); }, Refusal::BadContent, badSize },
+    { "size with 19 digits", [] { return withInstaller ("size", std::numeric_limits<juce::int64>::max()); },
+      Refusal::BadContent, badSize },
+    { "size beyond 64 bits",
+      [] {
+          return signedList (
+              bytesOf (juce::JSON::toString (goodPayload()).replace ("4294967296", "18446744073709551617")));
+      },
+      Refusal::BadContent, badSize },
     { "size as text", [] { return withInstaller ("size", "1000"); }, Refusal::BadContent, badSize },
     { "no size", [] { return withoutInstaller ("size"); }, Refusal::BadContent, badSize },
     { "upper-case sha256", [] { return withInstaller ("sha256", juce::String (sha).toUpperCase()); },

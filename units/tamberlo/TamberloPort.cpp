@@ -26,6 +26,9 @@ namespace
         dcThreshold = 6,
     };
 
+    // A moved control's gains and blends glide over this long: no click, and still quick to follow.
+    constexpr double controlGlideMs = 20.0;
+
     // Rows of the unit table that act on controls.
     constexpr int thresholdEntry = 0;
     constexpr int dcThresholdEntry = 1;
@@ -51,6 +54,7 @@ TamberloPort::TamberloPort()
       params (std::make_unique<greylag::Params>()),
       unitLayer (kelderwick::unit::tables::Tamberlo::table)
 {
+    engine->setGlideMs (controlGlideMs);
 }
 
 void TamberloPort::resizeBuffers (int size)

@@ -1,0 +1,162 @@
+#include "CliAudioFile.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sndfile.h>
+
+namespace kelderwick::cli
+{
+namespace
+{
+    // libsndfile trims a WAV or AIFF file's length to the data that is there; the header's own
+    // length, as JUCE reads it, tells whether the file was cut short.
+    juce::int64 headerFrames (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        return reader != nullptr ? reader->lengthInSamples : 0;
+    }
+
+    struct Format
+    {
+        const char* extensions;
+        int format;
+    };
+
+    // Float WAV as WAVE_FORMAT_EXTENSIBLE: non-PCM data wants more than the plain 16-byte format
+    // chunk, and strict readers warn without it.
+    const Format outputFormats[] = {
+        { "wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        { "aif;aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 },
+        { "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+    };
+
+    const Format* outputFormatFor (const juce::File& file)
+    {
+        for (const auto& f : outputFormats)
+            if (file.hasFileExtension (f.extensions))
+                return &f;
+        return nullptr;
+    }
+} // namespace
+
+struct AudioInput::Handle
+{
+    SNDFILE* file = nullptr;
+    SF_INFO info {};
+    ~Handle()
+    {
+        if (file != nullptr)
+            sf_close (file);
+    }
+};
+
+AudioInput::AudioInput (std::unique_ptr<Handle> h) : handle (std::move (h))
+{
+    rate = (double) handle->info.samplerate;
+    channelCount = handle->info.channels;
+    available = juce::jmax ((sf_count_t) 0, handle->info.frames);
+    promised = available;
+}
+
+AudioInput::~AudioInput() = default;
+
+std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file)
+{
+    auto handle = std::make_unique<Handle>();
+    handle->file = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &handle->info);
+    if (handle->file == nullptr || handle->info.channels < 1 || handle->info.samplerate < 1)
+        return nullptr;
+
+    const int major = handle->info.format & SF_FORMAT_TYPEMASK;
+    std::unique_ptr<AudioInput> input (new AudioInput (std::move (handle)));
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF)
+        input->promised = juce::jmax (input->available, headerFrames (file));
+    return input;
+}
+
+int AudioInput::read (juce::AudioBuffer<float>& buffer, int n)
+{
+    const int channels = juce::jmin (channelCount, buffer.getNumChannels());
+    for (int ch = 0; ch < channels; ++ch)
+        buffer.clear (ch, 0, n);
+
+    interleaved.resize ((size_t) n * (size_t) channelCount);
+    int done = 0;
+    while (done < n)
+    {
+        const auto got = sf_readf_float (handle->file, interleaved.data() + (size_t) done * (size_t) channelCount,
+                                         (sf_count_t) (n - done));
+        if (got <= 0)
+            break;
+        done += (int) got;
+    }
+    if (sf_error (handle->file) != SF_ERR_NO_ERROR)
+        return -1;
+
+    for (int i = 0; i < done; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.setSample (ch, i, interleaved[(size_t) i * (size_t) channelCount + (size_t) ch]);
+    return done;
+}
+
+struct AudioOutput::Handle
+{
+    SNDFILE* file = nullptr;
+    ~Handle()
+    {
+        if (file != nullptr)
+            sf_close (file);
+    }
+};
+
+AudioOutput::AudioOutput (std::unique_ptr<Handle> h, int channels) : handle (std::move (h)), channelCount (channels) {}
+
+AudioOutput::~AudioOutput() = default;
+
+bool AudioOutput::isKnownName (const juce::File& file)
+{
+    return outputFormatFor (file) != nullptr;
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& file, double sampleRate, int channels)
+{
+    const auto* format = outputFormatFor (file);
+    if (format == nullptr)
+        return nullptr;
+
+    SF_INFO info {};
+    info.samplerate = juce::roundToInt (sampleRate);
+    info.channels = channels;
+    info.format = format->format;
+    auto handle = std::make_unique<Handle>();
+    handle->file = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+    if (handle->file == nullptr)
+        return nullptr;
+
+    // Samples beyond full scale are clipped in the integer formats, not wrapped round.
+    sf_command (handle->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return std::unique_ptr<AudioOutput> (new AudioOutput (std::move (handle), channels));
+}
+
+bool AudioOutput::write (const juce::AudioBuffer<float>& buffer, int start, int n)
+{
+    interleaved.resize ((size_t) n * (size_t) channelCount);
+    for (int i = 0; i < n; ++i)
+        for (int ch = 0; ch < channelCount; ++ch)
+            interleaved[(size_t) i * (size_t) channelCount + (size_t) ch] = buffer.getSample (ch, start + i);
+    return sf_writef_float (handle->file, interleaved.data(), (sf_count_t) n) == (sf_count_t) n;
+}
+
+bool AudioOutput::close()
+{
+    if (handle->file == nullptr)
+        return false;
+    const bool written = sf_error (handle->file) == SF_ERR_NO_ERROR;
+    const bool closed = sf_close (handle->file) == 0;
+    handle->file = nullptr;
+    return written && closed;
+}
+
+} // namespace kelderwick::cli

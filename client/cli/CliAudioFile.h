@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <optional>
+
+namespace kelderwick::cli
+{
+
+// A sound file read through libsndfile: WAV, AIFF, FLAC, Ogg Vorbis, MP3 and the other formats it
+// knows, as float samples.
+class AudioInput
+{
+public:
+    // The file opened, or null when libsndfile cannot read it.
+    static std::unique_ptr<AudioInput> open (const juce::File& file);
+    ~AudioInput();
+
+    double sampleRate() const noexcept { return rate; }
+    int channels() const noexcept { return channelCount; }
+    // The length the file's header gives; a file cut short holds fewer frames than this.
+    juce::int64 promisedFrames() const noexcept { return promised; }
+    // The frames that are there as far as the header and the file's size tell; reading may still
+    // end sooner in a damaged compressed file.
+    juce::int64 frames() const noexcept { return available; }
+
+    // Reads up to n frames from where the last read ended into the buffer's first channels and
+    // clears the rest of those n. Returns the frames read: fewer than n only where the file ends,
+    // or -1 when it cannot be read.
+    int read (juce::AudioBuffer<float>& buffer, int n);
+
+private:
+    struct Handle;
+    explicit AudioInput (std::unique_ptr<Handle> handle);
+
+    std::unique_ptr<Handle> handle;
+    double rate = 0.0;
+    int channelCount = 0;
+    juce::int64 promised = 0, available = 0;
+    std::vector<float> interleaved;
+};
+
+// A sound file being written through libsndfile, chosen by the name's extension: .wav as 32-bit
+// float (with the extended format chunk that strict readers expect of non-PCM data), .aif or
+// .aiff as 24-bit, .flac as 24-bit.
+class AudioOutput
+{
+public:
+    static bool isKnownName (const juce::File& file);
+
+    // The file started, or null when it cannot be.
+    static std::unique_ptr<AudioOutput> create (const juce::File& file, double sampleRate, int channels);
+    ~AudioOutput();
+
+    bool write (const juce::AudioBuffer<float>& buffer, int start, int n);
+    // Finishes the file; false when it could not be completed.
+    bool close();
+
+private:
+    struct Handle;
+    explicit AudioOutput (std::unique_ptr<Handle> handle, int channels);
+
+    std::unique_ptr<Handle> handle;
+    int channelCount = 0;
+    std::vector<float> interleaved;
+};
+
+} // namespace kelderwick::cli
