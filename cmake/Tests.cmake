@@ -67,13 +67,12 @@ target_sources(kwt7_tests PRIVATE
     tests/stress/NonFiniteInputTests.cpp)
 
 # A VST3 host of its own (JUCE's hosting, compiled separately), loading the built bundle.
-add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
-target_link_libraries(kwt7_host_tests PRIVATE
-    juce::juce_audio_processors
-    PkgConfig::KWT7_SYSTEM_LIBS
-    juce::juce_recommended_config_flags
-    GTest::gtest)
-target_compile_definitions(kwt7_host_tests PRIVATE
+# JUCE's VST3 hosting, compiled once apart from the plug-in's code, for the host test and the
+# hosted benchmark: they are hosts of their own and must not share the plug-in's code.
+add_library(kwt7_vst3_host STATIC)
+target_link_libraries(kwt7_vst3_host PRIVATE juce::juce_audio_processors juce::juce_recommended_config_flags
+    PUBLIC PkgConfig::KWT7_SYSTEM_LIBS)
+target_compile_definitions(kwt7_vst3_host PUBLIC
     JUCE_PLUGINHOST_VST3=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -83,6 +82,17 @@ target_compile_definitions(kwt7_host_tests PRIVATE
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_STANDALONE_APPLICATION=1
     KWT7_VST3_BUNDLE="$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+function(kwt7_use_vst3_host target)
+    target_link_libraries(${target} PRIVATE kwt7_vst3_host)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,COMPILE_DEFINITIONS>)
+    add_dependencies(${target} KwT7_VST3)
+endfunction()
+
+add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
+kwt7_use_vst3_host(kwt7_host_tests)
+target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
 add_dependencies(kwt7_host_tests KwT7_VST3)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
 
