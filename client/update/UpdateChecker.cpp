@@ -233,7 +233,8 @@ void UpdateChecker::startDownload()
     showCard();
 
     startJob (
-        [this, chosen, version, allowed, product = productKey, platform = platformKey] (Job& worker)
+        [this, chosen, version, allowed, product = productKey, platform = platformKey,
+         parent = downloadsParent] (Job& worker)
         {
             if (! allowed)
             {
@@ -248,11 +249,10 @@ void UpdateChecker::startDownload()
                 return;
             }
 
-            for (const auto& old :
-                 downloadsFolder().findChildFiles (juce::File::findDirectories, false, product + "-*"))
+            for (const auto& old : parent.findChildFiles (juce::File::findDirectories, false, product + "-*"))
                 old.deleteRecursively();
 
-            const auto folder = makeDownloadFolder (product);
+            const auto folder = makeDownloadFolder (product, parent);
             const auto file = folder.getChildFile (installerFileName (product, version, platform));
             auto lastPost = juce::Time::getMillisecondCounterHiRes() - 1000.0;
             const auto got = worker.connection.download (
@@ -466,9 +466,8 @@ juce::File UpdateChecker::downloadsFolder()
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Kelderwick Updates");
 }
 
-juce::File UpdateChecker::makeDownloadFolder (const juce::String& key)
+juce::File UpdateChecker::makeDownloadFolder (const juce::String& key, const juce::File& parent)
 {
-    const auto parent = downloadsFolder();
     parent.createDirectory();
     juce::Random random;
     for (;;)

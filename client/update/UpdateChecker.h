@@ -66,8 +66,9 @@ public:
     void stopJob();
     void post (Job& job, std::function<void (UpdateChecker&)> callback);
 
+    // The system's temporary folder / "Kelderwick Updates".
     static juce::File downloadsFolder();
-    static juce::File makeDownloadFolder (const juce::String& productKey);
+    static juce::File makeDownloadFolder (const juce::String& productKey, const juce::File& parent = downloadsFolder());
     static juce::String installerFileName (const juce::String& productKey, const Version& version,
                                            const juce::String& platformKey);
     static juce::String osNameFor (const juce::String& platformKey);
@@ -97,6 +98,7 @@ public:
     PublicKey publicKey = makerPublicKey;
     juce::String platformKey = buildPlatformKey;
     bool allowLocalHttp = false;
+    juce::File downloadsParent = downloadsFolder();
 
     static constexpr size_t maxListBytes = 1048576;
     static constexpr int progressIntervalMs = 80;

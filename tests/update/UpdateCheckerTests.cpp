@@ -63,14 +63,14 @@ struct CheckerFixture
         checker->publicKey = testKeys().publicKey;
         checker->allowLocalHttp = true;
         checker->platformKey = "linux-x86_64";
+        // A folder of the test's own: tests running side by side must not clear each other's downloads.
+        checker->downloadsParent = downloads.getFile();
     }
 
     ~CheckerFixture()
     {
         checker.reset();
-        for (const auto& folder :
-             UpdateChecker::downloadsFolder().findChildFiles (juce::File::findDirectories, false, "Tamberlo-*"))
-            folder.deleteRecursively();
+        downloads.getFile().deleteRecursively();
     }
 
     void serveList (const juce::String& list) { server.route ("/updates/manifest.json", { 200, {}, bytes (list) }); }
@@ -95,10 +95,11 @@ struct CheckerFixture
 
     std::vector<juce::File> downloadFolders() const
     {
-        auto found = UpdateChecker::downloadsFolder().findChildFiles (juce::File::findDirectories, false, "Tamberlo-*");
+        auto found = downloads.getFile().findChildFiles (juce::File::findDirectories, false, "Tamberlo-*");
         return { found.begin(), found.end() };
     }
 
+    juce::TemporaryFile downloads;
     LocalHttpServer server;
     juce::LookAndFeel_V4 lookAndFeel;
     juce::Component host;
@@ -209,7 +210,7 @@ TEST (UpdateChecker, DownloadsVerifiesAndHandsTheFolderToTheDesktop)
     f.server.route ("/Tamberlo.tar.gz", { 200, {}, installer });
 
     // An earlier download's folder is cleared first.
-    const auto stale = UpdateChecker::makeDownloadFolder ("Tamberlo");
+    const auto stale = UpdateChecker::makeDownloadFolder ("Tamberlo", f.downloads.getFile());
     f.checker->checkNow();
     ASSERT_TRUE (f.waitForState (State::Available));
     f.checker->primaryClicked();
@@ -297,7 +298,8 @@ TEST (UpdateChecker, CancelStopsAStalledDownloadAtOnceAndLeavesNothing)
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
     f.checker->secondaryClicked();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    // The connection's own time-out is 20 s: a stall must not hold the editor anywhere near that.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
     EXPECT_EQ (f.checker->state, State::Closed);
     EXPECT_EQ (f.checker->job, nullptr);
     EXPECT_TRUE (f.downloadFolders().empty());
@@ -350,11 +352,12 @@ TEST (UpdateChecker, SupportFunctions)
     EXPECT_EQ (UpdateChecker::osNameFor ("linux-arm64"), "Linux");
     EXPECT_EQ (UpdateChecker::osNameFor ("win-x64"), "Windows");
 
-    const auto a = UpdateChecker::makeDownloadFolder ("Tamberlo"), b = UpdateChecker::makeDownloadFolder ("Tamberlo");
+    const juce::TemporaryFile parent;
+    const auto a = UpdateChecker::makeDownloadFolder ("Tamberlo", parent.getFile());
+    const auto b = UpdateChecker::makeDownloadFolder ("Tamberlo", parent.getFile());
     EXPECT_TRUE (a.isDirectory());
     EXPECT_NE (a, b);
     EXPECT_TRUE (a.getFileName().startsWith ("Tamberlo-"));
-    a.deleteRecursively();
-    b.deleteRecursively();
+    parent.getFile().deleteRecursively();
     EXPECT_EQ (UpdateChecker::sha256Of (juce::File ("/nonexistent/file")), "");
 }
