@@ -117,6 +117,8 @@ add_executable(kwt7_gui_tests
     tests/gui/FaceplateTests.cpp
     tests/gui/EditorTests.cpp
     tests/gui/DisplayTests.cpp
+    tests/gui/SignalDisplayTests.cpp
+    tests/gui/ResponseDisplayTests.cpp
     tests/gui/NoticesTests.cpp)
 kwt7_use_shared_code(kwt7_gui_tests PRIVATE)
 target_link_libraries(kwt7_gui_tests PRIVATE kwt7_test_support GTest::gtest)
