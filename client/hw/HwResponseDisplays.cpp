@@ -375,7 +375,7 @@ juce::Path EqCurveDisplay::spectrumPath (const std::array<float, Spectrum::bins>
         return a + t * (b - a);
     };
 
-    juce::Path path;
+    Polyline path;
     for (auto x = plot.getX(); x <= plot.getRight(); x += 2.0f)
     {
         // Nine points over a sixth of an octave smooth the bins into a readable line.
@@ -386,12 +386,9 @@ juce::Path EqCurveDisplay::spectrumPath (const std::array<float, Spectrum::bins>
         const auto level = 10.0f * std::log10 (juce::jmax (power / 9.0f, 1.0e-14f));
         const juce::Point<float> p (x, plot.getY() +
                                            juce::jlimit (0.0f, 1.0f, (-6.0f - level) / 90.0f) * plot.getHeight());
-        if (path.isEmpty())
-            path.startNewSubPath (p);
-        else
-            path.lineTo (p);
+        path.add (p);
     }
-    return path;
+    return path.path;
 }
 
 void EqCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
@@ -456,16 +453,13 @@ void EqCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glass
 
         if (traceOn ("traceCurve") && curve.size() >= 2)
         {
-            juce::Path line;
+            Polyline line;
             for (const auto& [hz, db] : curve)
             {
                 const juce::Point<float> p (frequencyX (plot, hz), gainY (db));
-                if (line.isEmpty())
-                    line.startNewSubPath (p);
-                else
-                    line.lineTo (p);
+                line.add (p);
             }
-            paintResponseCurve (g, theme, line, gainY (0.0f), 0.10f, 2.1f);
+            paintResponseCurve (g, theme, line.path, gainY (0.0f), 0.10f, 2.1f);
         }
     }
 
@@ -693,32 +687,26 @@ void ProcessCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
         g.reduceClipRegion (plot.getSmallestIntegerContainer());
         if (trace.analysed && traceOn ("traceSpectrum"))
         {
-            juce::Path edge;
+            Polyline edge;
             for (auto x = plot.getX(); x <= plot.getRight(); x += 2.0f)
             {
                 const juce::Point<float> p (
                     x,
                     plot.getY() + juce::jlimit (0.0f, 1.0f, (-6.0f - trace.at (atX (x))) / 90.0f) * plot.getHeight());
-                if (edge.isEmpty())
-                    edge.startNewSubPath (p);
-                else
-                    edge.lineTo (p);
+                edge.add (p);
             }
-            paintSpectrumArea (g, theme, edge, plot);
+            paintSpectrumArea (g, theme, edge.path, plot);
         }
 
         auto responsePath = [&] (const Curve& curve)
         {
-            juce::Path path;
+            Polyline path;
             for (auto x = plot.getX(); x <= plot.getRight(); x += 1.5f)
             {
                 const juce::Point<float> p (x, yOf (hw::responseAt (curve, atX (x))));
-                if (path.isEmpty())
-                    path.startNewSubPath (p);
-                else
-                    path.lineTo (p);
+                path.add (p);
             }
-            return path;
+            return path.path;
         };
 
         if (! curves[0].empty())

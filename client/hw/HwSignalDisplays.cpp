@@ -321,20 +321,17 @@ void HarmonicsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
                        juce::Justification::centred);
 
     const auto binHz = sampleRate / Spectrum::size;
-    juce::Path trace;
+    Polyline trace;
     for (int k = 1; k < Spectrum::bins; ++k)
     {
         const auto hz = k * binHz;
         if (hz < 20.0 || hz > 20000.0)
             continue;
         const juce::Point<float> p (xOf (hz), yOf (spectrumDb[(size_t) k]));
-        if (trace.isEmpty())
-            trace.startNewSubPath (p);
-        else
-            trace.lineTo (p);
+        trace.add (p);
     }
     g.setColour (theme.traceB.withMultipliedAlpha (0.45f));
-    g.strokePath (trace, juce::PathStrokeType (1.0f));
+    g.strokePath (trace.path, juce::PathStrokeType (1.0f));
 
     if (fundamental <= 0.0f)
         return;

@@ -7,6 +7,23 @@
 namespace kelderwick::hw
 {
 
+// A polyline built point by point: Path::isEmpty stays true until the first line, so it cannot
+// tell whether the path has started.
+struct Polyline
+{
+    void add (juce::Point<float> point)
+    {
+        if (started)
+            path.lineTo (point);
+        else
+            path.startNewSubPath (point);
+        started = true;
+    }
+
+    juce::Path path;
+    bool started = false;
+};
+
 // The 4096-point magnitude spectrum every spectrum display draws: the newest samples, a Hann
 // window scaled to unit sum gain, and levels in dB where a sine of amplitude 0.5 reads 0 dB.
 // The work buffer is a member, so an analysis allocates nothing.

@@ -115,12 +115,12 @@ TEST (EqCurveDisplay, DraggingANodeSetsItsParameters)
 
     const auto plot = eq->plotArea();
     const auto x500 = hw::frequencyX (plot, 500.0f);
-    const auto yPlus9 = plot.getCentreY() - 0.5f * plot.getHeight() / 2.0f; // half of the 18 dB range
-    eq->mouseDrag (test::mouseEvent (*eq, { x500, yPlus9 }));
+    const auto yPlus12 = plot.getCentreY() - 0.5f * plot.getHeight() / 2.0f; // half of the 24 dB range
+    eq->mouseDrag (test::mouseEvent (*eq, { x500, yPlus12 }));
     EXPECT_NEAR (filter.convertFrom0to1 (filter.getValue()), 500.0f, 2.0f);
-    EXPECT_NEAR (output.convertFrom0to1 (output.getValue()), 9.0f, 0.1f);
-    EXPECT_TRUE (eq->bandDetail (0).startsWith ("+9.0 dB")) << eq->bandDetail (0);
-    eq->mouseUp (test::mouseEvent (*eq, { x500, yPlus9 }));
+    EXPECT_NEAR (output.convertFrom0to1 (output.getValue()), 12.0f, 0.1f);
+    EXPECT_TRUE (eq->bandDetail (0).startsWith ("+12.0 dB")) << eq->bandDetail (0);
+    eq->mouseUp (test::mouseEvent (*eq, { x500, yPlus12 }));
     EXPECT_EQ (eq->dragBand, -1);
 
     // Without the curve trace there are no nodes to grab.
@@ -149,34 +149,40 @@ TEST (ProcessCurveDisplay, ResponseAtAndTags)
     EXPECT_TRUE (display.tags().empty()) << "no curves, no tags";
 
     display.setCurve (0, flat (0.0f));
-    display.setCurve (1, bump (1000.0f, 6.0f));
-    display.setCurve (2, bump (3000.0f, -4.0f));
+    display.setCurve (1, bump (3000.0f, -4.0f));
+    display.setCurve (2, bump (1000.0f, 6.0f));
     display.setCurve (3, flat (9.0f)); // out of range: ignored
     EXPECT_TRUE (display.hasCurves());
 
     const auto tags = display.tags();
     ASSERT_EQ (tags.size(), 3u);
+    // A plain tag sits on its part's curve where that curve is furthest from 0 dB.
+    EXPECT_EQ (tags[0].label, "OUT");
+    EXPECT_EQ (tags[0].curveIndex, 1);
+    EXPECT_NEAR (tags[0].hz, 3000.0f, 70.0f);
+    EXPECT_NEAR (tags[0].valueDb, -4.0f, 0.05f);
     // A difference tag sits on the whole curve where the part differs most from it.
-    EXPECT_EQ (tags[0].label, "DRIVE");
-    EXPECT_EQ (tags[0].curveIndex, 0);
-    EXPECT_NEAR (tags[0].hz, 1000.0f, 25.0f);
-    EXPECT_NEAR (tags[0].valueDb, -6.0f, 0.05f);
-    // Any other tag sits on its part's curve where that curve is furthest from 0 dB.
-    EXPECT_EQ (tags[1].curveIndex, 2);
-    EXPECT_NEAR (tags[1].hz, 3000.0f, 70.0f);
-    EXPECT_NEAR (tags[1].valueDb, -4.0f, 0.05f);
+    EXPECT_EQ (tags[1].label, "TUBES");
+    EXPECT_EQ (tags[1].curveIndex, 0);
+    EXPECT_NEAR (tags[1].hz, 1000.0f, 25.0f);
+    EXPECT_NEAR (tags[1].valueDb, -6.0f, 0.05f);
     // A search range wholly above 20 kHz: the tag stays at its low end with 0 dB.
     EXPECT_EQ (tags[2].label, "HIGH");
     EXPECT_FLOAT_EQ (tags[2].hz, 30000.0f);
     EXPECT_FLOAT_EQ (tags[2].valueDb, 0.0f);
 
-    // Painted with every trace on: the chips and the curve in the trace colour.
+    // Painted: the curve in the trace colour across the plot; with the part curves on, their
+    // tag chips too.
     display.setBounds (0, 0, 600, 212);
-    const auto image = test::paintToImage (display);
-    EXPECT_GT (test::countWhere (image, { 0, 0, 600, 212 },
-                                 [] (juce::Colour c)
-                                 { return c.getAlpha() > 200 && c.getRed() > 200 && c.getBlue() < 120; }),
-               100);
+    const auto warm = [] (juce::Colour c) { return c.getAlpha() > 200 && c.getRed() > 200 && c.getBlue() < 120; };
+    const auto plot = display.plotArea().toNearestInt();
+    const auto withTags = test::countWhere (test::paintToImage (display), plot, warm);
+    juce::var curvesOn = false;
+    display.getView = [&] (const juce::String& key, const juce::var& fallback)
+    { return key == "traceCurves" ? curvesOn : fallback; };
+    const auto curveOnly = test::countWhere (test::paintToImage (display), plot, warm);
+    EXPECT_GT (curveOnly, plot.getWidth()) << "a line over the plot's width";
+    EXPECT_GT (withTags, curveOnly + 50) << "chips";
 }
 
 // The strip of a unit with response displays: a response probe for the EQ curve, one more per
@@ -203,5 +209,5 @@ TEST (DisplayUnit, ResponseDisplaysGetTheirProbesCurves)
     ASSERT_TRUE (process->hasCurves());
     EXPECT_NEAR (unit->eqCurve->responseAt (1000.0f), process->responseAt (0, 1000.0f), 0.01f);
     // The output part: "output" at its lowest, -20 dB, against 0 dB in the whole unit.
-    EXPECT_NEAR (process->responseAt (2, 1000.0f) - process->responseAt (0, 1000.0f), -20.0f, 0.5f);
+    EXPECT_NEAR (process->responseAt (1, 1000.0f) - process->responseAt (0, 1000.0f), -20.0f, 0.5f);
 }

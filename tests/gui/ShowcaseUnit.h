@@ -9,7 +9,8 @@ namespace kelderwick::test
 {
 
 // The limiter with a face description that shows the displays it does not ship with: EQ bands
-// on its sidechain filter and output, and two response parts for the process curve.
+// on its sidechain filter and output, and two response parts for the process curve: the output
+// at its lowest (-20 dB) and the dry path alone.
 inline hw::UnitSpec showcaseUnit (std::vector<hw::DisplayKind> kinds)
 {
     auto unit = tamberlo::makeUnit();
@@ -28,8 +29,9 @@ inline hw::UnitSpec showcaseUnit (std::vector<hw::DisplayKind> kinds)
     air.fixedFrequencyHz = 8000.0f;
     unit.face.eqBands = { sidechain, air };
 
-    unit.face.responseParts = { { "Drive", { "inputGain" }, { { "DRIVE", 20.0f, 20000.0f, true } } },
-                                { "Output", { "output" }, { { "OUT", 100.0f, 10000.0f, false } } } };
+    unit.face.eqRangeDb = 24.0f;
+    unit.face.responseParts = { { "Output", { "output" }, { { "OUT", 100.0f, 10000.0f, false } } },
+                                { "Dry", { "mix" }, { { "TUBES", 20.0f, 20000.0f, true } } } };
     unit.face.responseSeconds = 0.05f;
     return unit;
 }

@@ -93,8 +93,7 @@ TEST (SignalDisplays, EveryKindWithItsTraits)
           "Response",
           false,
           0.0f,
-          "\xc2\xb1"
-          "18 dB",
+          "\u00b118 dB",
           true,
           { "tracePre", "tracePost", "traceCurve" } },
         { hw::DisplayKind::harmonics, "Harmonics", true, 0.0f, "", true, {} },
@@ -102,8 +101,7 @@ TEST (SignalDisplays, EveryKindWithItsTraits)
           "Process curve",
           true,
           0.0f,
-          "\xc2\xb1"
-          "18 dB",
+          "\u00b124 dB",
           true,
           { "traceSpectrum", "traceCurves" } },
         { hw::DisplayKind::stereoScope, "Stereo", true, 210.0f, "", true, { "traceStereo" } },
@@ -259,6 +257,9 @@ TEST (HarmonicsDisplay, FindsTheFundamentalAndMarksItsHarmonics)
     EXPECT_GT (test::countWhere (image, { 0, (int) glass.getY(), (int) plotWidth, 14 },
                                  [] (juce::Colour c) { return c.getAlpha() > 60; }),
                0);
+
+    const auto blue = [] (juce::Colour c) { return c.getAlpha() > 40 && c.getBlue() > c.getRed() + 15; };
+    EXPECT_GT (test::countWhere (image, glass.toNearestInt(), blue), glass.getWidth()) << "the spectrum line";
 
     // A tone 100 dB down is no fundamental: no bars, no label.
     for (auto& v : h.mid)
