@@ -9,3 +9,6 @@ target_sources(kwt7_bench PRIVATE bench/ProbeBench.cpp)
 
 # The editor's paint and tick on the message thread.
 target_sources(kwt7_bench PRIVATE bench/EditorBench.cpp)
+
+# The signal and response displays: a tick's analysis and a paint.
+target_sources(kwt7_bench PRIVATE bench/DisplayBench.cpp)
