@@ -211,3 +211,55 @@ TEST (DisplayUnit, ResponseDisplaysGetTheirProbesCurves)
     // The output part: "output" at its lowest, -20 dB, against 0 dB in the whole unit.
     EXPECT_NEAR (process->responseAt (1, 1000.0f) - process->responseAt (0, 1000.0f), -20.0f, 0.5f);
 }
+
+// The process curve's spectrum holds its peaks and falls 12 dB a second; the EQ display's
+// held spectra fall 1.5 dB a tick.
+TEST (SpectrumTrace, HoldsPeaksAndFalls)
+{
+    std::vector<float> loud ((size_t) hw::UiFeedCollector::historyLength), quiet (loud.size());
+    for (size_t i = 0; i < loud.size(); ++i)
+    {
+        loud[i] = 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) i / 48000.0);
+        quiet[i] = 0.1f * loud[i];
+    }
+    auto feedOf = [] (const std::vector<float>& samples, int fresh, float dt)
+    {
+        hw::UiFeed feed;
+        feed.sampleRate = 48000.0;
+        feed.inMidHistory = feed.outMidHistory = feed.outSideHistory = samples.data();
+        feed.historyLength = (int) samples.size();
+        feed.newSamples = fresh;
+        feed.dt = dt;
+        return feed;
+    };
+
+    hw::SpectrumTrace trace;
+    EXPECT_FLOAT_EQ (trace.at (1000.0f), -140.0f);
+    trace.feed (feedOf (loud, 1600, 1.0f / 30.0f));
+    ASSERT_TRUE (trace.analysed);
+    const auto peak = trace.at (1000.0f);
+    EXPECT_GT (peak, -12.0f);
+    EXPECT_LT (peak, 0.0f) << "the tone's power spread over its band's bins";
+    EXPECT_GT (peak, trace.at (250.0f) + 40.0f);
+    EXPECT_GT (peak, trace.at (4000.0f) + 40.0f);
+
+    trace.feed (feedOf (loud, 0, 0.5f));
+    EXPECT_NEAR (trace.at (1000.0f), peak - 6.0f, 1.0e-3f) << "no new samples: half a second falls 6 dB";
+    trace.feed (feedOf (quiet, 1600, 0.25f));
+    EXPECT_NEAR (trace.at (1000.0f), peak - 9.0f, 1.0e-3f) << "a tone 20 dB down stays under the falling peak";
+    trace.feed (feedOf (quiet, 0, 100.0f));
+    EXPECT_FLOAT_EQ (trace.at (1000.0f), -140.0f);
+
+    test::FaceFixture f;
+    hw::EqCurveDisplay eq (*f.lookAndFeel);
+    eq.feed (feedOf (loud, 1600, 1.0f / 30.0f));
+    ASSERT_TRUE (eq.hasSpectrum);
+    const auto bin = (size_t) std::lround (1000.0 / (48000.0 / 4096.0));
+    const auto held = eq.postHeld[bin];
+    EXPECT_NEAR (held, 0.0f, 1.5f) << "amplitude 0.5 reads 0 dB";
+    eq.feed (feedOf (quiet, 1600, 1.0f / 30.0f));
+    EXPECT_FLOAT_EQ (eq.postHeld[bin], held - 1.5f);
+    EXPECT_NEAR (eq.post[bin], held - 20.0f, 0.01f);
+    eq.feed (feedOf (quiet, 0, 1.0f / 30.0f));
+    EXPECT_FLOAT_EQ (eq.postHeld[bin], held - 1.5f) << "no new samples: nothing changes";
+}
