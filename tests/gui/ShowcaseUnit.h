@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/hw/HwDisplayUnit.h"
-#include "client/hw/HwProcessor.h"
 #include "tests/gui/FaceTestSupport.h"
+
+#include "client/hw/HwDisplayUnit.h"
 #include "units/tamberlo/TamberloUnit.h"
 
 namespace kelderwick::test
