@@ -431,7 +431,7 @@ void DisplayUnit::updateCurves (const std::vector<float>& values, const juce::St
     {
         lastResponseKey = key;
         const auto& parts = processor.getSpec().face.responseParts;
-        const auto parameters = processor.getParameters();
+        const auto& parameters = processor.getParameters();
         for (size_t c = 0; c < responseProbes.size(); ++c)
         {
             partValues = values;
