@@ -306,6 +306,8 @@ void EqCurveDisplay::moveBand (int band, juce::Point<float> point)
         return;
     const auto& b = bands[(size_t) band];
     const auto plot = plotArea();
+    if (plot.isEmpty())
+        return;
 
     if (auto* frequency = parameter (b.frequencyParam))
     {
@@ -666,7 +668,7 @@ void ProcessCurveDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
 {
     const auto& theme = lookAndFeel.theme;
     const auto plot = plotArea();
-    const auto range = rangeDb() > 0.0f ? rangeDb() : 18.0f;
+    const auto range = rangeDb();
     auto yOf = [&] (float db)
     { return plot.getCentreY() - juce::jlimit (-1.08f, 1.08f, db / range) * plot.getHeight() / 2.0f; };
 

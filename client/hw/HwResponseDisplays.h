@@ -100,7 +100,8 @@ public:
     bool hasCurves() const;
     float responseAt (int index, float hz) const;
     std::vector<Tag> tags() const;
-    float rangeDb() const { return faceSpec.eqRangeDb; }
+    // The face description's range; one that is not above 0 falls back to 18 dB, as for the EQ curve.
+    float rangeDb() const { return faceSpec.eqRangeDb > 0.0f ? faceSpec.eqRangeDb : 18.0f; }
     juce::Rectangle<float> plotArea() const;
 
     void feed (const UiFeed& feed) override;
