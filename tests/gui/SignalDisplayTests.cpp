@@ -198,6 +198,32 @@ TEST (SineCaptureDisplays, LiveDotFollowsTheHeldInputLevel)
     EXPECT_EQ (shaper.heldLevel, held);
 }
 
+TEST (SineCaptureDisplays, WaveformTracesFollowTheirKeys)
+{
+    test::ShowcaseFixture s (test::signalKinds);
+    hw::WaveformDisplay waveform (*s.lookAndFeel);
+    waveform.setBounds (0, 0, 400, 200);
+    s.processor->getParameterState().getParameter ("inputGain")->setValueNotifyingHost (1.0f);
+    waveform.capture = hw::SineProbe::measure (s.processor->getSpec(), values (*s.processor), 48000.0, false, {});
+    const auto grey = [] (juce::Colour c)
+    { return c.getAlpha() > 60 && std::abs (c.getRed() - c.getBlue()) < 30 && c.getRed() < 200; };
+
+    struct Case
+    {
+        bool out, in;
+    };
+    for (const auto& c : { Case { true, true }, Case { false, true }, Case { true, false }, Case { false, false } })
+    {
+        waveform.getView = [&] (const juce::String& key, const juce::var& fallback) {
+            return key == "traceOut" ? juce::var (c.out) : key == "traceIn" ? juce::var (c.in) : fallback;
+        };
+        const auto image = test::paintToImage (waveform);
+        EXPECT_EQ (count (image, warm) > 100, c.out) << c.out << c.in;
+        // The driven output is squashed, so the dashed input stands clear of it at the peaks.
+        EXPECT_EQ (test::countWhere (image, { 0, 24, 400, 30 }, grey) > 10, c.in) << c.out << c.in;
+    }
+}
+
 TEST (SineCaptureDisplays, BarsShowOnlyWhatTheUnitAdds)
 {
     test::ShowcaseFixture s (test::signalKinds);
