@@ -56,19 +56,9 @@ namespace
         g.setColour (theme.traceA.withMultipliedAlpha (fillAlpha));
         g.fillPath (area);
         g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
-        const auto round = [] (float w)
-        { return juce::PathStrokeType (w, juce::PathStrokeType::curved, juce::PathStrokeType::rounded); };
-        g.strokePath (line, round (5.0f));
+        g.strokePath (line, roundStroke (5.0f));
         g.setColour (theme.traceA);
-        g.strokePath (line, round (width));
-    }
-
-    void fillDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float width)
-    {
-        const float pattern[] = { dash, gap };
-        juce::Path dashed;
-        juce::PathStrokeType (width).createDashedStroke (dashed, path, pattern, 2);
-        g.fillPath (dashed);
+        g.strokePath (line, roundStroke (width));
     }
 
     // Legend and label texts share one letter-spaced font.

@@ -5,21 +5,18 @@
 namespace kelderwick::hw
 {
 
-namespace
+juce::PathStrokeType roundStroke (float width)
 {
-    const juce::PathStrokeType roundStroke (float width)
-    {
-        return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    }
+    return juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+}
 
-    void fillDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float width)
-    {
-        const float pattern[] = { dash, gap };
-        juce::Path dashed;
-        juce::PathStrokeType (width).createDashedStroke (dashed, path, pattern, 2);
-        g.fillPath (dashed);
-    }
-} // namespace
+void fillDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float width)
+{
+    const float pattern[] = { dash, gap };
+    juce::Path dashed;
+    juce::PathStrokeType (width).createDashedStroke (dashed, path, pattern, 2);
+    g.fillPath (dashed);
+}
 
 Spectrum::Spectrum() = default;
 

@@ -24,6 +24,12 @@ struct Polyline
     bool started = false;
 };
 
+// Trace strokes with curved joints and rounded ends.
+juce::PathStrokeType roundStroke (float width);
+
+// The path as a dashed stroke, filled in the current colour.
+void fillDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float width);
+
 // The 4096-point magnitude spectrum every spectrum display draws: the newest samples, a Hann
 // window scaled to unit sum gain, and levels in dB where a sine of amplitude 0.5 reads 0 dB.
 // The work buffer is a member, so an analysis allocates nothing.
