@@ -38,7 +38,14 @@ void shoot (const std::vector<hw::DisplayKind>& kinds, int width, const juce::St
     test::ShowcaseFixture fixture (kinds);
     fixture.processor->getParameterState().getParameter ("inputGain")->setValueNotifyingHost (1.0f);
     auto unit = fixture.strip();
-    unit->setSize (width, unit->getHeight());
+    // Width 0: the upright editor's boxed strip, tall enough for the EQ display's band strip.
+    if (width > 0)
+        unit->setSize (width, unit->getHeight());
+    else
+    {
+        unit->setBoxed (true);
+        unit->setSize (900, 640);
+    }
     unit->waitForCurve (30000);
     runSignal (fixture, *unit, 3.0);
     save (test::paintToImage (*unit, 1.0f), out.getChildFile (name + "-strip-1x.png"));
@@ -65,5 +72,6 @@ int main (int argc, char** argv)
     out.createDirectory();
     shoot (test::signalKinds, 1800, "signal", out);
     shoot (test::responseKinds, 1400, "response", out);
+    shoot ({ hw::DisplayKind::eqCurve }, 0, "eq-boxed", out);
     return 0;
 }
