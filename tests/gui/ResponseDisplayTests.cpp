@@ -1,5 +1,7 @@
 #include "ShowcaseUnit.h"
 
+#include "tests/support/RealtimeGuard.h"
+
 #include <gtest/gtest.h>
 
 using namespace kelderwick;
@@ -210,6 +212,18 @@ TEST (DisplayUnit, ResponseDisplaysGetTheirProbesCurves)
     EXPECT_NEAR (unit->eqCurve->responseAt (1000.0f), process->responseAt (0, 1000.0f), 0.01f);
     // The output part: "output" at its lowest, -20 dB, against 0 dB in the whole unit.
     EXPECT_NEAR (process->responseAt (1, 1000.0f) - process->responseAt (0, 1000.0f), -20.0f, 0.5f);
+
+    // With the curves in, a steady tick of the whole strip allocates nothing.
+    std::vector<float> history ((size_t) hw::UiFeedCollector::historyLength, 0.1f);
+    hw::UiFeed feed;
+    feed.sampleRate = 44100.0;
+    feed.inMidHistory = feed.outMidHistory = feed.outSideHistory = history.data();
+    feed.historyLength = (int) history.size();
+    feed.newSamples = 1470;
+    unit->feed (feed);
+    kwt7::test::RealtimeGuard guard;
+    unit->feed (feed);
+    EXPECT_EQ (guard.allocations(), 0);
 }
 
 // The process curve's spectrum holds its peaks and falls 12 dB a second; the EQ display's
