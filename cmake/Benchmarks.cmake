@@ -10,6 +10,9 @@ target_sources(kwt7_bench PRIVATE bench/ProbeBench.cpp)
 # The editor's paint and tick on the message thread.
 target_sources(kwt7_bench PRIVATE bench/EditorBench.cpp)
 
+# The signal and response displays: a tick's analysis and a paint.
+target_sources(kwt7_bench PRIVATE bench/DisplayBench.cpp)
+
 # The built bundles as hosts run them: the LV2 through lilv, the VST3 through JUCE's own VST3
 # hosting (compiled here, apart from the plug-in's code), beside the engine alone on the same
 # material.

@@ -64,6 +64,8 @@ target_sources(KwT7 PRIVATE
     client/hw/HwFaceBadges.cpp
     client/hw/HwDisplays.cpp
     client/hw/HwLevelDisplays.cpp
+    client/hw/HwSignalDisplays.cpp
+    client/hw/HwResponseDisplays.cpp
     client/hw/HwDisplayUnit.cpp
     client/notices/NoticesOverlay.cpp
     client/hw/HwEditor.cpp

@@ -136,6 +136,8 @@ add_executable(kwt7_gui_tests
     tests/gui/EditorTests.cpp
     tests/gui/DisplayTests.cpp
     tests/gui/NoticesTests.cpp
+    tests/gui/SignalDisplayTests.cpp
+    tests/gui/ResponseDisplayTests.cpp
     tests/tamberlo/FaceArtTests.cpp)
 target_link_libraries(kwt7_gui_tests PRIVATE kwt7_face_art_lib)
 kwt7_use_shared_code(kwt7_gui_tests PRIVATE)

@@ -37,6 +37,11 @@ add_executable(kwt7_editor_shots tools/EditorShots.cpp)
 kwt7_use_shared_code(kwt7_editor_shots PRIVATE)
 set_target_properties(kwt7_editor_shots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
+# The same for the displays the limiter does not ship with, on the tests' showcase unit.
+add_executable(kwt7_display_shots tools/DisplayShots.cpp)
+kwt7_use_shared_code(kwt7_display_shots PRIVATE)
+set_target_properties(kwt7_display_shots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
 # The face art generator: the unit's face images and the maker's brand images, drawn from the
 # face layout. Its drawing code is shared with the test that keeps the committed images current.
 add_library(kwt7_face_art_lib STATIC

@@ -122,6 +122,10 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
             if (faceSpec.modeLine.isNotEmpty())
                 paramReadouts->modeLine = [this, line = faceSpec.modeLine] { return expandModeLine (processor, line); };
         }
+        else if (auto* eq = dynamic_cast<EqCurveDisplay*> (display.get()))
+        {
+            eq->setBands (faceSpec.eqBands, display->findParam, faceSpec.eqRangeDb);
+        }
 
         addAndMakeVisible (*display);
         displays.push_back (std::move (display));
@@ -134,13 +138,43 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
         traceKeys = { { "INPUT", "traceIn", {} }, { "OUTPUT", "traceOut", {} }, { "HARMONICS", "traceHarm", {} } };
 
     for (const auto& display : displays)
+    {
         if (auto* t = dynamic_cast<TransferDisplay*> (display.get()))
             transfer = t;
+        if (auto* sine = dynamic_cast<SineCaptureDisplay*> (display.get()))
+            sineDisplays.push_back (sine);
+        if (auto* eq = dynamic_cast<EqCurveDisplay*> (display.get()))
+            eqCurve = eq;
+    }
 
-    if (anyThd)
+    const auto settleSeconds = faceSpec.responseSeconds > 0.0f ? (double) faceSpec.responseSeconds : 0.3;
+    auto responseProbe = [&]
+    {
+        auto probe = std::make_unique<ResponseProbe> (processor.getSpec());
+        probe->settleSeconds = settleSeconds;
+        return probe;
+    };
+
+    if (! sineDisplays.empty() || anyThd)
         sineProbe = std::make_unique<SineProbe> (processor.getSpec());
     if (transfer != nullptr)
         curveProbe = std::make_unique<TransferProbe> (processor.getSpec());
+    else if (eqCurve != nullptr)
+    {
+        curveProbe = responseProbe();
+        traceKeys = { { "PRE", "tracePre", {} }, { "POST", "tracePost", {} }, { "CURVE", "traceCurve", {} } };
+        captions = juce::StringArray ("RESPONSE", "SPECTRUM");
+    }
+
+    // The whole unit, then the unit with each response part's parameters at zero.
+    for (const auto& display : displays)
+        if (auto* process = dynamic_cast<ProcessCurveDisplay*> (display.get()))
+        {
+            processCurve = process;
+            responseProbes.clear();
+            for (size_t i = 0; i <= faceSpec.responseParts.size(); ++i)
+                responseProbes.push_back (responseProbe());
+        }
 
     for (const auto& display : displays)
         for (const auto& labelAndKey : display->traceKeys())
@@ -191,6 +225,7 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
 
 DisplayUnit::~DisplayUnit()
 {
+    responseProbes.clear();
     sineProbe.reset();
     curveProbe.reset();
 }
@@ -332,7 +367,7 @@ juce::String DisplayUnit::requestKey (std::vector<float>& values, bool& bypassed
 
 void DisplayUnit::updateCurve (double sampleRate)
 {
-    if (sineProbe == nullptr && curveProbe == nullptr)
+    if (sineProbe == nullptr && curveProbe == nullptr && processCurve == nullptr)
         return;
 
     // The key text is only rebuilt when a value moved, so a steady tick allocates nothing.
@@ -355,14 +390,10 @@ void DisplayUnit::updateCurve (double sampleRate)
             lastSineKey = currentKey;
             sineProbe->request (requestValues, sampleRate, requestBypassed);
         }
-        SineCapture fresh;
-        if (sineProbe->take (fresh))
-        {
-            capture = std::move (fresh);
-            repaint();
-        }
+        takeCapture();
     }
 
+    updateCurves (requestValues, currentKey, sampleRate, requestBypassed);
     if (curveProbe != nullptr)
     {
         if (currentKey != lastCurveKey)
@@ -376,17 +407,74 @@ void DisplayUnit::updateCurve (double sampleRate)
     }
 }
 
+void DisplayUnit::takeCapture()
+{
+    SineCapture fresh;
+    if (! sineProbe->take (fresh))
+        return;
+    capture = std::move (fresh);
+    for (auto* display : sineDisplays)
+    {
+        display->capture = capture;
+        display->repaint();
+    }
+    repaint();
+}
+
+void DisplayUnit::updateCurves (const std::vector<float>& values, const juce::String& key, double sampleRate,
+                                bool bypassed)
+{
+    if (processCurve == nullptr)
+        return;
+
+    if (key != lastResponseKey)
+    {
+        lastResponseKey = key;
+        const auto& parts = processor.getSpec().face.responseParts;
+        const auto& parameters = processor.getParameters();
+        for (size_t c = 0; c < responseProbes.size(); ++c)
+        {
+            partValues = values;
+            if (c >= 1)
+                for (int i = 0; i < parameters.size() && i < (int) partValues.size(); ++i)
+                    if (parts[c - 1].zeroedParams.contains (idOf (parameters[i])))
+                        partValues[(size_t) i] = 0.0f;
+            responseProbes[c]->request (partValues, sampleRate, bypassed);
+        }
+    }
+
+    for (size_t j = 0; j < responseProbes.size(); ++j)
+    {
+        Curve fresh;
+        if (responseProbes[j]->take (fresh))
+            processCurve->setCurve ((int) j, std::move (fresh));
+    }
+}
+
+bool DisplayUnit::responsesPending() const
+{
+    return std::any_of (responseProbes.begin(), responseProbes.end(), [] (const auto& p) { return p->isMeasuring(); });
+}
+
 void DisplayUnit::takeCurve (Curve curve)
 {
-    if (transfer == nullptr)
-        return;
-    transfer->curve = std::move (curve);
-    transfer->repaint();
+    if (transfer != nullptr)
+    {
+        transfer->curve = std::move (curve);
+        transfer->repaint();
+    }
+    else if (eqCurve != nullptr)
+    {
+        eqCurve->curve = std::move (curve);
+        eqCurve->repaint();
+    }
 }
 
 bool DisplayUnit::hasCurve() const
 {
-    return transfer != nullptr && ! transfer->curve.empty();
+    if (transfer != nullptr)
+        return ! transfer->curve.empty();
+    return eqCurve != nullptr && ! eqCurve->curve.empty();
 }
 
 bool DisplayUnit::waitForCurve (int timeoutMs)
@@ -394,6 +482,20 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
     const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     auto waiting = [&] { return juce::Time::getMillisecondCounterHiRes() < deadline; };
+
+    if (processCurve != nullptr)
+    {
+        for (;;)
+        {
+            updateCurve (sampleRate);
+            if ((! responsesPending() && processCurve->hasCurves()) || ! waiting())
+                break;
+            juce::Thread::sleep (20);
+        }
+        updateCurve (sampleRate);
+        if (! processCurve->hasCurves())
+            return false;
+    }
 
     updateCurve (sampleRate);
     if (sineProbe != nullptr)

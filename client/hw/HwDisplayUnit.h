@@ -2,6 +2,7 @@
 
 #include "HwDisplays.h"
 #include "HwFaceplate.h"
+#include "HwResponseDisplays.h"
 
 namespace kelderwick::hw
 {
@@ -37,6 +38,7 @@ public:
     bool wantsSamples() const;
     void toggleTrace (const juce::String& key);
     void updateCurve (double sampleRate);
+    void updateCurves (const std::vector<float>& values, const juce::String& key, double sampleRate, bool bypassed);
     void takeCurve (Curve curve);
     bool hasCurve() const;
     bool waitForCurve (int timeoutMs);
@@ -62,20 +64,27 @@ public:
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traceKeys;
-    std::unique_ptr<TransferProbe> curveProbe;
+    std::unique_ptr<BasicProbeWorker<Curve>> curveProbe; // a transfer or a response probe
     TransferDisplay* transfer = nullptr;
     std::unique_ptr<SineProbe> sineProbe;
+    std::vector<SineCaptureDisplay*> sineDisplays;
     SineCapture capture;
     juce::String lastSineKey;
+    EqCurveDisplay* eqCurve = nullptr;
     bool boxed = false;
     juce::String lastCurveKey;
+    ProcessCurveDisplay* processCurve = nullptr;
+    std::vector<std::unique_ptr<ResponseProbe>> responseProbes;
+    juce::String lastResponseKey;
 
 private:
     juce::Colour captionColour() const;
     juce::String thdText() const;
+    void takeCapture();
+    bool responsesPending() const;
 
     // Reused between ticks so that a steady tick allocates nothing.
-    std::vector<float> requestValues, tickValues;
+    std::vector<float> requestValues, tickValues, partValues;
     double requestRate = 0.0;
     bool requestBypassed = false;
     juce::String currentKey;

@@ -1,5 +1,6 @@
 #include "HwDisplays.h"
 
+#include "HwResponseDisplays.h"
 #include "HwTransferReading.h"
 
 #include <cmath>
@@ -85,13 +86,19 @@ std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lookA
         case DisplayKind::paramReadouts:
             return std::make_unique<ParamReadoutsDisplay> (lookAndFeel, faceSpec);
         case DisplayKind::eqCurve:
+            return std::make_unique<EqCurveDisplay> (lookAndFeel);
         case DisplayKind::harmonics:
+            return std::make_unique<HarmonicsDisplay> (lookAndFeel);
         case DisplayKind::processCurve:
+            return std::make_unique<ProcessCurveDisplay> (lookAndFeel, faceSpec);
         case DisplayKind::stereoScope:
+            return std::make_unique<StereoScopeDisplay> (lookAndFeel);
         case DisplayKind::waveform:
+            return std::make_unique<WaveformDisplay> (lookAndFeel);
         case DisplayKind::waveshaper:
+            return std::make_unique<WaveshaperDisplay> (lookAndFeel);
         case DisplayKind::harmonicBars:
-            break;
+            return std::make_unique<HarmonicBarsDisplay> (lookAndFeel);
     }
     return nullptr;
 }
