@@ -1,5 +1,6 @@
 #include "HwFaceControl.h"
 
+#include "HwNeedle.h"
 #include "HwProcessor.h"
 
 #include <cmath>
@@ -366,24 +367,7 @@ void FaceControl::feed (const UiFeed& uiFeed)
     if (spec.kind == Kind::vu)
     {
         const auto target = vuDeflectionTarget (uiFeed);
-        const auto dt = juce::jlimit (0.0f, 0.25f, uiFeed.dt);
-        const auto n = juce::jmax (1, (int) std::ceil (dt / 0.002f));
-        const auto h = dt / (float) n;
-        for (int i = 0; i < n; ++i)
-        {
-            needleVelocity += (needleVelocity * -21.375397f + (target - needlePosition) * 174.09981f) * h;
-            needlePosition += needleVelocity * h;
-            if (needlePosition < -0.03f)
-            {
-                needlePosition = -0.03f;
-                needleVelocity = juce::jmax (needleVelocity, 0.0f);
-            }
-            else if (needlePosition > 1.08f)
-            {
-                needlePosition = 1.08f;
-                needleVelocity = juce::jmin (needleVelocity, 0.0f);
-            }
-        }
+        stepNeedle (needlePosition, needleVelocity, target, uiFeed.dt);
         repaint();
         return;
     }

@@ -1,4 +1,5 @@
 #include "HwDisplays.h"
+#include "HwNeedle.h"
 
 #include <cmath>
 
@@ -323,24 +324,7 @@ void NeedleDisplay::feed (const UiFeed& uiFeed)
             target = vuLaw (levelDb (rms) + 18.0f);
     }
 
-    const auto t = juce::jlimit (0.0f, 0.25f, uiFeed.dt);
-    const auto n = juce::jmax ((int) std::ceil (t / 0.002f), 1);
-    const auto step = t / (float) n;
-    for (int i = 0; i < n; ++i)
-    {
-        velocity += (-21.375397f * velocity + 174.09981f * (target - position)) * step;
-        position += step * velocity;
-        if (position < -0.03f)
-        {
-            position = -0.03f;
-            velocity = juce::jmax (velocity, 0.0f);
-        }
-        else if (position > 1.08f)
-        {
-            position = 1.08f;
-            velocity = juce::jmin (velocity, 0.0f);
-        }
-    }
+    stepNeedle (position, velocity, target, uiFeed.dt);
     repaint();
 }
 
