@@ -60,6 +60,7 @@ target_sources(KwT7 PRIVATE
     client/hw/HwLookAndFeel.cpp
     client/hw/HwMenuBar.cpp
     client/hw/HwFaceControl.cpp
+    client/hw/HwFaceControlPaint.cpp
     client/hw/HwFaceplate.cpp
     client/hw/HwFaceBadges.cpp
     client/hw/HwDisplays.cpp

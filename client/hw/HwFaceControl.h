@@ -97,6 +97,7 @@ public:
     float needleVelocity = 0.0f;
 
     static constexpr int wheelGestureMs = 650;
+    static constexpr float radiansPerDegree = 0.017453292f;
 
 private:
     void timerCallback() override;
