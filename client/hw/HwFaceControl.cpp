@@ -336,7 +336,7 @@ float FaceControl::vuDeflectionTarget (const UiFeed& uiFeed) const
         return levelPosition (-40.0f);
 
     const auto level = (float) std::sqrt (weighted / samples);
-    const auto levelDbNow = levelDb (level);
+    const auto levelDbNow = hw::levelDb (level);
     auto headroom = 0.0f;
     if (mode.startsWith ("out+"))
         headroom = juce::jmax (mode.substring (4).getFloatValue() - 4.0f, 0.0f);
@@ -361,7 +361,7 @@ void FaceControl::feed (const UiFeed& uiFeed)
             auto peak = 0.0f;
             for (int i = 0; i < uiFeed.frameCount; ++i)
                 peak = juce::jmax (peak, in ? uiFeed.frames[i].inPeak : uiFeed.frames[i].outPeak);
-            levelDb = levelDb (peak);
+            levelDb = hw::levelDb (peak);
             hasLevel = true;
         }
         repaint();
