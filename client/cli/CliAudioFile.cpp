@@ -76,6 +76,20 @@ std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file)
     return input;
 }
 
+std::unique_ptr<AudioInput> openInput (const juce::File& file, juce::String& problem)
+{
+    if (file.isDirectory())
+        problem = "The input you gave, " + file.getFullPathName() + ", is a folder; give a sound file.";
+    else if (! file.existsAsFile())
+        problem = "The input file you gave, " + file.getFullPathName() + ", does not exist.";
+    else if (auto input = AudioInput::open (file))
+        return input;
+    else
+        problem = "You gave an input file, " + file.getFileName() +
+                  ", that is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer can read.";
+    return nullptr;
+}
+
 int AudioInput::read (juce::AudioBuffer<float>& buffer, int n)
 {
     const int channels = juce::jmin (channelCount, buffer.getNumChannels());
@@ -118,6 +132,12 @@ AudioOutput::~AudioOutput() = default;
 bool AudioOutput::isKnownName (const juce::File& file)
 {
     return outputFormatFor (file) != nullptr;
+}
+
+bool AudioOutput::clipsAtFullScale (const juce::File& file)
+{
+    const auto* format = outputFormatFor (file);
+    return format != nullptr && (format->format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& file, double sampleRate, int channels)
