@@ -157,6 +157,9 @@ std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& file, double
 
     // Samples beyond full scale are clipped in the integer formats, not wrapped round.
     sf_command (handle->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The float formats' PEAK chunk carries the time of writing: without it, renders of the same
+    // input with the same settings are the same bytes.
+    sf_command (handle->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<AudioOutput> (new AudioOutput (std::move (handle), channels));
 }
 

@@ -65,15 +65,14 @@ std::vector<BatchRender> renderBatch (const RenderOptions& settings, const Batch
     }
 
     std::vector<double> shares ((size_t) count, 0.0);
+    double sharesDone = 0.0;
     std::mutex progressLock;
     const auto fileProgress = [&] (int index, double done)
     {
         const std::lock_guard<std::mutex> drawing (progressLock);
+        sharesDone += done - shares[(size_t) index];
         shares[(size_t) index] = done;
-        double total = 0.0;
-        for (const double s : shares)
-            total += s;
-        progress (total / count);
+        progress (sharesDone / count);
     };
 
     forEachIndex (count, jobsFor (batch),
