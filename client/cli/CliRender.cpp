@@ -232,6 +232,47 @@ namespace
         pass.averageDb = processed > 0 ? (float) (gainReductionSum / (double) processed) : 0.0f;
         return pass;
     }
+    // Renders again with Output moved until the output of pass meets the target, leaving the last
+    // render in `to` and in pass; the sentence for the user when it cannot.
+    juce::String meetTarget (const RenderOptions& options, double target, const juce::File& to,
+                             const std::function<std::function<void (double)> (int)>& share, Pass& pass, int& passes,
+                             juce::int64& processed)
+    {
+        const auto unreachable = [target] (const juce::String& why)
+        { return "You asked for " + juce::String (target, 1) + " LUFS, but " + why + "; nothing was written."; };
+        const auto loudness = [] (const Pass& p) { return p.output.integratedLufs.value_or (-HUGE_VAL); };
+        if (! std::isfinite (loudness (pass)))
+            return unreachable ("the render has no loudness to measure (it is silent or shorter than 0.4 s), so no "
+                                "Output setting reaches it");
+
+        // Output moves the limited signal only, so the loudness follows it one for one at full mix
+        // and less with dry signal blended in: correct by the slope seen so far.
+        std::optional<std::pair<double, double>> previous; // (Output dB, LUFS)
+        while (std::abs (loudness (pass) - target) > targetAimLu && passes < maxTargetPasses)
+        {
+            const double at = pass.outputDb, reads = loudness (pass);
+            double slope = 1.0;
+            if (previous && std::abs (at - previous->first) > 1.0e-3)
+                slope = juce::jlimit (0.05, 1.0, (reads - previous->second) / (at - previous->first));
+            const double next =
+                juce::jlimit ((double) pass.outputMinDb, (double) pass.outputMaxDb, at + (target - reads) / slope);
+            if (std::abs (next - at) < 1.0e-3)
+                break; // at the end of the range
+            previous = std::make_pair (at, reads);
+            pass = renderPass (options, next, to, nullptr, share (passes));
+            if (pass.error.isNotEmpty())
+                return pass.error;
+            processed += pass.total;
+            ++passes;
+            if (! std::isfinite (loudness (pass)))
+                return unreachable ("the render has no loudness to measure at Output " + signedDb (pass.outputDb));
+        }
+        if (std::abs (loudness (pass) - target) > targetToleranceLu)
+            return unreachable ("the nearest the Output setting (" + signedDb (pass.outputMinDb) + " to " +
+                                signedDb (pass.outputMaxDb) + ") reaches is " + juce::String (loudness (pass), 1) +
+                                " LUFS, at " + signedDb (pass.outputDb));
+        return {};
+    }
 } // namespace
 
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
@@ -282,50 +323,16 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
         return f;
     };
 
-    auto pass = renderPass (options, std::nullopt, temporary->getFile(), &inputMeter, share (0));
+    Pass pass = renderPass (options, std::nullopt, temporary->getFile(), &inputMeter, share (0));
     if (pass.error.isNotEmpty())
         return failure (pass.error);
     processed += pass.total;
     int passes = 1;
 
     if (target)
-    {
-        const auto unreachable = [&] (const juce::String& why) {
-            return failure ("You asked for " + juce::String (*target, 1) + " LUFS, but " + why +
-                            "; nothing was written.");
-        };
-        const auto loudness = [] (const Pass& p) { return p.output.integratedLufs.value_or (-HUGE_VAL); };
-        if (! std::isfinite (loudness (pass)))
-            return unreachable ("the render has no loudness to measure (it is silent or shorter than 0.4 s), so no "
-                                "Output setting reaches it");
-
-        // Output moves the limited signal only, so the loudness follows it one for one at full mix
-        // and less with dry signal blended in: correct by the slope seen so far.
-        std::optional<std::pair<double, double>> previous; // (Output dB, LUFS)
-        while (std::abs (loudness (pass) - *target) > targetAimLu && passes < maxTargetPasses)
-        {
-            const double at = pass.outputDb, reads = loudness (pass);
-            double slope = 1.0;
-            if (previous && std::abs (at - previous->first) > 1.0e-3)
-                slope = juce::jlimit (0.05, 1.0, (reads - previous->second) / (at - previous->first));
-            const double next =
-                juce::jlimit ((double) pass.outputMinDb, (double) pass.outputMaxDb, at + (*target - reads) / slope);
-            if (std::abs (next - at) < 1.0e-3)
-                break; // at the end of the range
-            previous = std::make_pair (at, reads);
-            pass = renderPass (options, next, temporary->getFile(), nullptr, share (passes));
-            if (pass.error.isNotEmpty())
-                return failure (pass.error);
-            processed += pass.total;
-            ++passes;
-            if (! std::isfinite (loudness (pass)))
-                return unreachable ("the render has no loudness to measure at Output " + signedDb (pass.outputDb));
-        }
-        if (std::abs (loudness (pass) - *target) > targetToleranceLu)
-            return unreachable ("the nearest the Output setting (" + signedDb (pass.outputMinDb) + " to " +
-                                signedDb (pass.outputMaxDb) + ") reaches is " + juce::String (loudness (pass), 1) +
-                                " LUFS, at " + signedDb (pass.outputDb));
-    }
+        if (const auto problem = meetTarget (options, *target, temporary->getFile(), share, pass, passes, processed);
+            problem.isNotEmpty())
+            return failure (problem);
 
     if (! temporary->overwriteTargetFileWithTemporary())
         return failure ("The output file " + options.output.getFullPathName() +

@@ -196,3 +196,25 @@ TEST_F (LoudnessCommand, TargetOutOfReachWritesNothingAndATruePeakOverIsWrittenW
     EXPECT_TRUE (loud.output.contains (" dBTP, above 0 dBTP; lower the target or limit harder before delivering it."));
     EXPECT_TRUE (folder.getChildFile ("loud.wav").existsAsFile());
 }
+
+TEST_F (LoudnessCommand, AnalyseNamesAFileItCannotReadAndMeasuresTheOthers)
+{
+    ASSERT_TRUE (writeSound (folder.getChildFile ("sine.wav"), floatWav, 2, rate,
+                             [] (juce::int64 i, int) { return sine (i, 1000.0, -23.0); }));
+    folder.getChildFile ("notes.wav").replaceWithText ("not audio");
+    const auto sentence = path ("notes.wav") + " could not be measured: you gave an input file, notes.wav, that is "
+                                               "not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer can read.";
+
+    const auto run = kwt7 ({ "analyse", path ("notes.wav"), path ("sine.wav") });
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_TRUE (run.output.contains (sentence + "\n")) << run.output;
+    EXPECT_TRUE (run.output.contains ("notes.wav         failed\n")) << run.output;
+    EXPECT_TRUE (run.output.contains ("sine.wav      -23.0 LUFS")) << run.output;
+
+    const auto list = kwt7Json ({ "analyse", "--json", path ("notes.wav"), path ("sine.wav") });
+    ASSERT_EQ (list.size(), 2);
+    EXPECT_EQ (list[0]["error"].toString(), sentence);
+    EXPECT_FALSE (list[0].hasProperty ("integratedLufs"));
+    EXPECT_FALSE (list[1].hasProperty ("error"));
+    EXPECT_NEAR ((double) list[1]["integratedLufs"], -23.0, 0.1);
+}
