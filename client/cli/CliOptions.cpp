@@ -123,7 +123,6 @@ namespace
         ParsedCommand c;
         c.kind = savePreset ? ParsedCommand::Kind::savePreset : ParsedCommand::Kind::render;
         juce::StringArray files;
-        bool formatGiven = false;
 
         for (int i = savePreset ? 2 : 1; i < args.size(); ++i)
         {
@@ -201,7 +200,6 @@ namespace
                     return failure ("You gave --format " + text + ", but the format must be one of " +
                                     batchFormats().joinIntoString (", ") + ".");
                 c.batch.format = text;
-                formatGiven = true;
                 continue;
             }
             if (name == "jobs")
@@ -241,7 +239,7 @@ namespace
             return c;
         }
 
-        if (formatGiven)
+        if (c.batch.format.isNotEmpty())
             return failure ("You gave --format, which sets the type of files rendered into a folder; for one output "
                             "file, the end of its name sets the type.");
         c.render.input = here.getChildFile (files[0]);

@@ -59,6 +59,8 @@ TEST_F (LoudnessCommand, ReferenceSignalsReadAsTheStandardSays)
         { "sine-20.wav", 1, 20.0, [] (juce::int64 i, int) { return sine (i, 1000.0, -20.0); }, -20.0 - 3.01, -20.0,
           -20.0, true },
         { "sine-20-then-silence.wav", 1, 40.0, sineThenSilence, -20.0 - 3.01, -20.0, -20.0, true },
+        { "right-only.wav", 2, 2.0, [] (juce::int64 i, int ch) { return ch == 1 ? sine (i, 1000.0, -20.0) : 0.0f; },
+          -20.0 - 3.01, -20.0, -20.0, false },
         { "quarter-rate.wav", 2, 2.0, quarterRate, notChecked, 3.01, 0.0, false },
         { "silence.wav", 2, 2.0, [] (juce::int64, int) { return 0.0f; }, std::nullopt, std::nullopt, std::nullopt,
           false },
