@@ -97,6 +97,8 @@ std::vector<BatchRender> renderBatch (const RenderOptions& settings, const Batch
                       if (progress)
                           fileProgress (i, 1.0);
                   });
+    if (progress)
+        progress (1.0); // whatever the rounding of the shares
     return results;
 }
 
