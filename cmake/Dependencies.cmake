@@ -14,3 +14,7 @@ pkg_check_modules(KWT7_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 # kwt7's sound files, FLAC, Ogg Vorbis and MP3 among them: one maintained library for reading and
 # writing them all.
 pkg_check_modules(KWT7_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# kwt7's loudness figures (BS.1770 integrated loudness with gating, loudness range, true peak):
+# a maintained meter rather than filters and gating of our own.
+pkg_check_modules(KWT7_EBUR128 REQUIRED IMPORTED_TARGET libebur128)

@@ -43,11 +43,16 @@ target_sources(kwt7_tests PRIVATE
     tests/hw/ReaderFuzzTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
-# The command-line renderer, run as a program.
-target_sources(kwt7_tests PRIVATE tests/cli/CliTests.cpp)
-target_compile_definitions(kwt7_tests PRIVATE KWT7_CLI="$<TARGET_FILE:kwt7>")
+# The command-line renderer, run as a program; the loudness target is shown on the demo loop.
+target_sources(kwt7_tests PRIVATE
+    tests/cli/CliTests.cpp
+    tests/cli/LoudnessTests.cpp
+    tests/cli/BatchTests.cpp)
+target_compile_definitions(kwt7_tests PRIVATE
+    KWT7_CLI="$<TARGET_FILE:kwt7>"
+    KWT7_DEMO_LOOP="$<TARGET_FILE:kwt7_demo_loop>")
 target_link_libraries(kwt7_tests PRIVATE PkgConfig::KWT7_SNDFILE)
-add_dependencies(kwt7_tests kwt7)
+add_dependencies(kwt7_tests kwt7 kwt7_demo_loop)
 gtest_discover_tests(kwt7_tests DISCOVERY_TIMEOUT 60)
 
 # The signed update list; the key tool's test runs the built tool.

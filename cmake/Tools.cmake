@@ -2,12 +2,15 @@
 # Its commands live in a library the tests link too; measure draws its plots in the brand typeface.
 add_library(kwt7_cli STATIC
     client/cli/CliAudioFile.cpp
+    client/cli/CliBatch.cpp
+    client/cli/CliLoudness.cpp
     client/cli/CliMeasure.cpp
     client/cli/CliOptions.cpp
     client/cli/CliPlot.cpp
-    client/cli/CliRender.cpp)
+    client/cli/CliRender.cpp
+    client/cli/CliReport.cpp)
 kwt7_use_shared_code(kwt7_cli PUBLIC)
-target_link_libraries(kwt7_cli PUBLIC KeldHwBrand PRIVATE PkgConfig::KWT7_SNDFILE)
+target_link_libraries(kwt7_cli PUBLIC KeldHwBrand PRIVATE PkgConfig::KWT7_SNDFILE PkgConfig::KWT7_EBUR128)
 
 add_executable(kwt7 client/cli/KwT7Main.cpp)
 target_link_libraries(kwt7 PRIVATE kwt7_cli)

@@ -76,6 +76,20 @@ std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file)
     return input;
 }
 
+std::unique_ptr<AudioInput> openInput (const juce::File& file, juce::String& problem)
+{
+    if (file.isDirectory())
+        problem = "The input you gave, " + file.getFullPathName() + ", is a folder; give a sound file.";
+    else if (! file.existsAsFile())
+        problem = "The input file you gave, " + file.getFullPathName() + ", does not exist.";
+    else if (auto input = AudioInput::open (file))
+        return input;
+    else
+        problem = "You gave an input file, " + file.getFileName() +
+                  ", that is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer can read.";
+    return nullptr;
+}
+
 int AudioInput::read (juce::AudioBuffer<float>& buffer, int n)
 {
     const int channels = juce::jmin (channelCount, buffer.getNumChannels());
@@ -120,6 +134,12 @@ bool AudioOutput::isKnownName (const juce::File& file)
     return outputFormatFor (file) != nullptr;
 }
 
+bool AudioOutput::clipsAtFullScale (const juce::File& file)
+{
+    const auto* format = outputFormatFor (file);
+    return format != nullptr && (format->format & SF_FORMAT_SUBMASK) != SF_FORMAT_FLOAT;
+}
+
 std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& file, double sampleRate, int channels)
 {
     const auto* format = outputFormatFor (file);
@@ -137,6 +157,9 @@ std::unique_ptr<AudioOutput> AudioOutput::create (const juce::File& file, double
 
     // Samples beyond full scale are clipped in the integer formats, not wrapped round.
     sf_command (handle->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The float formats' PEAK chunk carries the time of writing: without it, renders of the same
+    // input with the same settings are the same bytes.
+    sf_command (handle->file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return std::unique_ptr<AudioOutput> (new AudioOutput (std::move (handle), channels));
 }
 

@@ -42,6 +42,12 @@ private:
     std::vector<float> interleaved;
 };
 
+// What a user reads when a file stops reading part way.
+inline constexpr const char* damagedInputSentence = "Your input file could not be read to the end; it may be damaged.";
+
+// The input file opened for reading, or null with a sentence for the user in problem.
+std::unique_ptr<AudioInput> openInput (const juce::File& file, juce::String& problem);
+
 // A sound file being written through libsndfile, chosen by the name's extension: .wav as 32-bit
 // float (with the extended format chunk that strict readers expect of non-PCM data), .aif or
 // .aiff as 24-bit, .flac as 24-bit.
@@ -49,6 +55,8 @@ class AudioOutput
 {
 public:
     static bool isKnownName (const juce::File& file);
+    // The integer formats hold nothing beyond full scale: samples there are clipped when written.
+    static bool clipsAtFullScale (const juce::File& file);
 
     // The file started, or null when it cannot be.
     static std::unique_ptr<AudioOutput> create (const juce::File& file, double sampleRate, int channels);

@@ -17,6 +17,18 @@ namespace
     // The render options that take no value.
     constexpr const char* bypassFlag = "bypass";
     constexpr const char* keepLatencyFlag = "keep-latency";
+    constexpr const char* jsonFlag = "json";
+
+    constexpr int maxJobs = 256;
+    // Loudness targets from barely audible to full scale.
+    constexpr double minTargetLufs = -60.0;
+    constexpr double maxTargetLufs = 0.0;
+
+    // The types a batch can write, named by their file extensions.
+    juce::StringArray batchFormats()
+    {
+        return { "wav", "aiff", "flac" };
+    }
 
     ParsedCommand failure (const juce::String& sentence)
     {
@@ -83,7 +95,28 @@ namespace
         return {};
     }
 
-    // `render IN OUT [options]`, or `preset save FILE [parameter options]`.
+    // A whole number from 1 to most, or nothing. Six digits at most: a longer text would overflow
+    // getIntValue and could wrap into range.
+    std::optional<int> wholeNumberIn (const juce::String& text, int most)
+    {
+        const int n = text.trimCharactersAtStart ("0").length() <= 6 ? text.getIntValue() : 0;
+        if (! text.containsOnly ("0123456789") || text.isEmpty() || n < 1 || n > most)
+            return std::nullopt;
+        return n;
+    }
+
+    // Reads -j N or --jobs N; the error sentence, or empty.
+    juce::String readJobs (const juce::String& word, const juce::String& text, BatchOptions& batch)
+    {
+        const auto jobs = wholeNumberIn (text, maxJobs);
+        if (! jobs)
+            return "You gave " + word + " " + text +
+                   ", but the number of files at once must be a whole number from 1 to " + juce::String (maxJobs) + ".";
+        batch.jobs = *jobs;
+        return {};
+    }
+
+    // `render IN OUT [options]`, `render IN... DIR [options]`, or `preset save FILE [parameter options]`.
     ParsedCommand parseRender (const juce::StringArray& args, const std::vector<hw::ParamSpec>& params)
     {
         const bool savePreset = args[0] == "preset";
@@ -94,6 +127,14 @@ namespace
         for (int i = savePreset ? 2 : 1; i < args.size(); ++i)
         {
             const auto& word = args[i];
+            if (word == "-j" && ! savePreset)
+            {
+                if (i + 1 >= args.size())
+                    return failure ("You gave " + word + " without a value.");
+                if (const auto error = readJobs (word, args[++i], c.batch); error.isNotEmpty())
+                    return failure (error);
+                continue;
+            }
             if (! word.startsWith ("--"))
             {
                 files.add (word);
@@ -111,10 +152,16 @@ namespace
                 c.render.keepLatency = true;
                 continue;
             }
+            if (name == jsonFlag && ! savePreset)
+            {
+                c.json = true;
+                continue;
+            }
 
             const auto* spec = findParam (params, name);
             const bool takesFile = ! savePreset && (name == "state" || name == "preset");
-            const bool renderOption = ! savePreset && (name == "block" || takesFile);
+            const bool renderOption = ! savePreset && (takesFile || name == "block" || name == "target-lufs" ||
+                                                       name == "format" || name == "jobs");
             if (spec == nullptr && ! renderOption)
                 return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
             if (i + 1 >= args.size())
@@ -129,13 +176,36 @@ namespace
             }
             if (name == "block")
             {
-                // Six digits at most: a longer text would overflow getIntValue and could wrap into range.
-                const int size = text.trimCharactersAtStart ("0").length() <= 6 ? text.getIntValue() : 0;
-                if (! text.containsOnly ("0123456789") || text.isEmpty() || size < 1 || size > maxBlockSize)
+                const auto size = wholeNumberIn (text, maxBlockSize);
+                if (! size)
                     return failure ("You gave --block " + text +
                                     ", but the block size must be a whole number from 1 to " +
                                     juce::String (maxBlockSize) + ".");
-                c.render.blockSize = size;
+                c.render.blockSize = *size;
+                continue;
+            }
+            if (name == "target-lufs")
+            {
+                const auto lufs = numberIn (text);
+                if (! lufs || *lufs < minTargetLufs || *lufs > maxTargetLufs)
+                    return failure ("You gave --target-lufs " + text +
+                                    ", but the loudness target must be a number from " + juce::String (minTargetLufs) +
+                                    " to " + juce::String (maxTargetLufs) + " LUFS.");
+                c.render.targetLufs = *lufs;
+                continue;
+            }
+            if (name == "format")
+            {
+                if (! batchFormats().contains (text))
+                    return failure ("You gave --format " + text + ", but the format must be one of " +
+                                    batchFormats().joinIntoString (", ") + ".");
+                c.batch.format = text;
+                continue;
+            }
+            if (name == "jobs")
+            {
+                if (const auto error = readJobs (word, text, c.batch); error.isNotEmpty())
+                    return failure (error);
                 continue;
             }
 
@@ -143,19 +213,67 @@ namespace
                 return failure (error);
         }
 
+        const auto here = juce::File::getCurrentWorkingDirectory();
         if (savePreset)
         {
             if (files.size() != 1)
                 return failure ("You need to give one preset file to save.");
-            c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+            c.render.output = here.getChildFile (files[0]);
             return c;
         }
 
-        if (files.size() != 2)
+        if (files.size() < 2)
             return failure ("You need to give an input file and an output file, in that order.");
 
-        c.render.input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
-        c.render.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
+        // As cp does: several inputs, or one input and an existing folder, go into that folder.
+        const auto last = here.getChildFile (files[files.size() - 1]);
+        if (files.size() > 2 || last.isDirectory())
+        {
+            if (! last.isDirectory())
+                return failure ("You gave several input files, so the last name, " + files[files.size() - 1] +
+                                ", must be an existing folder to render them into.");
+            c.kind = ParsedCommand::Kind::renderBatch;
+            c.batch.folder = last;
+            for (int i = 0; i < files.size() - 1; ++i)
+                c.batch.inputs.push_back (here.getChildFile (files[i]));
+            return c;
+        }
+
+        if (c.batch.format.isNotEmpty())
+            return failure ("You gave --format, which sets the type of files rendered into a folder; for one output "
+                            "file, the end of its name sets the type.");
+        c.render.input = here.getChildFile (files[0]);
+        c.render.output = last;
+        return c;
+    }
+
+    // `analyse FILE... [--json] [-j N]`.
+    ParsedCommand parseAnalyse (const juce::StringArray& args)
+    {
+        ParsedCommand c;
+        c.kind = ParsedCommand::Kind::analyse;
+        for (int i = 1; i < args.size(); ++i)
+        {
+            const auto& word = args[i];
+            if (word == juce::String ("--") + jsonFlag)
+            {
+                c.json = true;
+                continue;
+            }
+            if (word == "-j" || word == "--jobs")
+            {
+                if (i + 1 >= args.size())
+                    return failure ("You gave " + word + " without a value.");
+                if (const auto error = readJobs (word, args[++i], c.batch); error.isNotEmpty())
+                    return failure (error);
+                continue;
+            }
+            if (word.startsWith ("--"))
+                return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
+            c.batch.inputs.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (word));
+        }
+        if (c.batch.inputs.empty())
+            return failure ("You need to give one or more sound files to analyse.");
         return c;
     }
 
@@ -228,11 +346,17 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
 {
     juce::String text;
     text << "usage: kwt7 render IN OUT [options]\n"
+         << "       kwt7 render IN... DIR [options]\n"
+         << "       kwt7 analyse FILE... [--json] [-j N]\n"
          << "       kwt7 measure transfer|response|harmonics [options]\n"
          << "       kwt7 preset save FILE [settings]\n"
          << "\n"
          << "render renders IN (WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo) through the limiter\n"
-         << "into OUT (.wav: 32-bit float, .aif or .aiff: 24-bit, .flac: 24-bit), lined up with the input.\n"
+         << "into OUT (.wav: 32-bit float, .aif or .aiff: 24-bit, .flac: 24-bit), lined up with the input,\n"
+         << "and prints the loudness, true peak and sample peak of both and the gain reduction. Given\n"
+         << "several inputs, or one input and an existing folder, it renders each into DIR under its own name.\n"
+         << "\n"
+         << "analyse prints the integrated loudness, loudness range, true peak and sample peak of files.\n"
          << "\n"
          << "measure measures the limiter off-line and prints the result as a table:\n"
          << "  transfer   output level against input level of a 1 kHz sine, -60 to 0 dBFS RMS\n"
@@ -249,6 +373,10 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
          << "  --bypass        render with the limiter bypassed\n"
          << "  --block N       host block size, 1 to " << maxBlockSize << " (512)\n"
          << "  --keep-latency  keep the 64-sample processing delay instead of removing it\n"
+         << "  --target-lufs L move Output so the written file's integrated loudness is L LUFS\n"
+         << "  --format TYPE   into a folder: wav, aiff or flac (the input's own where it can be written, else wav)\n"
+         << "  -j, --jobs N    files rendered or analysed at once (one per core)\n"
+         << "  --json          print the summary as JSON instead of a table (also for analyse)\n"
          << "\n"
          << "measure options:\n"
          << "  --rate HZ       sample rate, " << minRate << " to " << maxRate << " Hz (48000)\n"
@@ -270,7 +398,8 @@ ParsedCommand parseCommand (const juce::StringArray& words, const std::vector<hw
         }
         const auto option = word.upToFirstOccurrenceOf ("=", false, false);
         const auto value = word.fromFirstOccurrenceOf ("=", false, false);
-        if (option == juce::String ("--") + bypassFlag || option == juce::String ("--") + keepLatencyFlag)
+        if (option == juce::String ("--") + bypassFlag || option == juce::String ("--") + keepLatencyFlag ||
+            option == juce::String ("--") + jsonFlag)
             return failure ("You gave " + word + ", but " + option + " takes no value.");
         if (value.isEmpty())
             return failure ("You gave " + option + " without a value.");
@@ -292,6 +421,8 @@ ParsedCommand parseCommand (const juce::StringArray& words, const std::vector<hw
         return parseRender (args, params);
     if (args[0] == "measure")
         return parseMeasure (args, params);
+    if (args[0] == "analyse")
+        return parseAnalyse (args);
     if (args[0] == "preset" && args[1] == "save")
         return parseRender (args, params);
     return failure ("You gave an unknown command, " + args[0] + "; run kwt7 --help to see the commands.");

@@ -20,8 +20,18 @@ struct RenderOptions
     bool bypass = false;
     int blockSize = 512;
     bool keepLatency = false;
-    juce::File state;  // a saved plug-in state, applied first
-    juce::File preset; // a preset file, applied after the state
+    juce::File state;                 // a saved plug-in state, applied first
+    juce::File preset;                // a preset file, applied after the state
+    std::optional<double> targetLufs; // the integrated loudness the written file should have
+};
+
+// Several files at once: rendered into a folder with the same settings, or analysed.
+struct BatchOptions
+{
+    std::vector<juce::File> inputs;
+    juce::File folder;   // where renders are written
+    juce::String format; // "wav", "aiff" or "flac"; empty for the input's own where writable
+    int jobs = 0;        // files at once; 0 for one per core
 };
 
 // What `measure` was asked to do; parameter values are in the parameters' own units, and files
@@ -48,14 +58,18 @@ struct ParsedCommand
     {
         help,
         render,
-        savePreset, // render.output is the preset file; render.values its settings
+        renderBatch, // batch.inputs into batch.folder with the settings of render
+        analyse,     // the loudness of batch.inputs
+        savePreset,  // render.output is the preset file; render.values its settings
         measure,
         error
     };
 
     Kind kind = Kind::error;
     RenderOptions render;
+    BatchOptions batch;
     MeasureOptions measure;
+    bool json = false;  // the summary as JSON on standard output instead of a table
     juce::String error; // a sentence for the user when kind is error
 };
 

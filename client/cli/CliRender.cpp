@@ -8,7 +8,10 @@
 
 #include <greylag/GreylagKernels.h>
 
-#include <limits>
+#include <units/tamberlo/TamberloUnit.h>
+
+#include <cmath>
+#include <mutex>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -23,21 +26,35 @@ namespace
         return o;
     }
 
-    // Silence has no level: minus infinity, as users of other audio tools expect to read.
-    float toDb (float gain)
-    {
-        return gain > 0.0f ? 20.0f * std::log10 (gain) : -std::numeric_limits<float>::infinity();
-    }
-
     void setParameter (hw::Processor& processor, const juce::String& id, float value)
     {
         if (auto* parameter = processor.getParameterState().getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
-    std::unique_ptr<hw::Processor> makeProcessor()
+    // Hosts build, set up and delete plug-in instances on their message thread, and JUCE leaves some
+    // state shared between threads unguarded (the system Random behind temporary file names):
+    // renders on worker threads take turns for these, and only process in parallel.
+    std::mutex& sharedStateLock()
     {
-        return std::unique_ptr<hw::Processor> (static_cast<hw::Processor*> (createPluginFilter()));
+        static std::mutex lock;
+        return lock;
+    }
+
+    struct ProcessorDeleter
+    {
+        void operator() (hw::Processor* processor) const
+        {
+            const std::lock_guard<std::mutex> turn (sharedStateLock());
+            std::default_delete<hw::Processor>() (processor);
+        }
+    };
+    using ProcessorPtr = std::unique_ptr<hw::Processor, ProcessorDeleter>;
+
+    ProcessorPtr makeProcessor()
+    {
+        const std::lock_guard<std::mutex> turn (sharedStateLock());
+        return ProcessorPtr (static_cast<hw::Processor*> (createPluginFilter()));
     }
 
     // The state file, then the preset file, then the options given one by one.
@@ -68,12 +85,202 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // A target is met well inside the promised 0.1 LU, so that the written file's rounding does not
+    // take it outside.
+    constexpr double targetAimLu = 0.05;
+    constexpr double targetToleranceLu = 0.1;
+    constexpr int maxTargetPasses = 8;
+
+    // One render of the whole input with the settings, Output moved to outputDb when given.
+    struct Pass
+    {
+        juce::String error; // a sentence for the user when the pass failed
+        juce::int64 total = 0;
+        LoudnessReading output;
+        float deepestDb = 0.0f, averageDb = 0.0f;
+        float outputDb = 0.0f, outputMinDb = 0.0f, outputMaxDb = 0.0f;
+    };
+
+    Pass renderPass (const RenderOptions& options, std::optional<double> outputDb, const juce::File& to,
+                     LoudnessMeter* inputMeter, const std::function<void (double)>& progress)
+    {
+        Pass pass;
+        auto input = openInput (options.input, pass.error);
+        if (input == nullptr)
+            return pass;
+        const int channels = input->channels();
+        const double rate = input->sampleRate();
+        const int block = options.blockSize;
+
+        auto processor = makeProcessor();
+        int latency = 0;
+        {
+            const std::lock_guard<std::mutex> turn (sharedStateLock());
+            if (const auto problem = applySettings (*processor, options); problem.isNotEmpty())
+            {
+                pass.error = problem;
+                return pass;
+            }
+            auto* output = processor->getParameterState().getParameter (tamberlo::outputId);
+            if (outputDb)
+                output->setValueNotifyingHost (output->convertTo0to1 ((float) *outputDb));
+            pass.outputDb = output->convertFrom0to1 (output->getValue());
+            pass.outputMinDb = output->getNormalisableRange().start;
+            pass.outputMaxDb = output->getNormalisableRange().end;
+
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (set);
+            layout.outputBuses.add (set);
+            processor->setBusesLayout (layout);
+
+            if (options.bypass)
+                setParameter (*processor, hw::bypassId, 1.0f);
+
+            processor->setRateAndBufferSizeDetails (rate, block);
+            processor->prepareToPlay (rate, block);
+            latency = options.keepLatency ? 0 : processor->getLatencySamples();
+        }
+
+        auto writer = AudioOutput::create (to, rate, channels);
+        if (writer == nullptr)
+        {
+            pass.error = "The output file " + options.output.getFileName() + " could not be started; check the disk.";
+            return pass;
+        }
+        const bool clips = AudioOutput::clipsAtFullScale (options.output);
+        const auto writeFailed =
+            "The output file " + options.output.getFileName() + " could not be written; check that the disk has room.";
+
+        juce::AudioBuffer<float> buffer (channels, block);
+        juce::MidiBuffer midi;
+        LoudnessMeter outputMeter (rate, channels);
+        double gainReductionSum = 0.0;
+        juce::int64 total = input->frames();
+        juce::int64 read = 0, written = 0, toSkip = latency, processed = 0;
+
+        // Feed the input, then `latency` samples of silence to flush the tail, dropping the first
+        // `latency` output samples so the output lines up with the input.
+        while (written < total)
+        {
+            const int fromFile = (int) juce::jmin ((juce::int64) block, juce::jmax ((juce::int64) 0, total - read));
+            buffer.clear();
+            int got = 0;
+            if (fromFile > 0)
+            {
+                got = input->read (buffer, fromFile);
+                if (got < 0)
+                {
+                    pass.error = damagedInputSentence;
+                    return pass;
+                }
+                if (got < fromFile)
+                    total = read + got; // it ends sooner than its header said
+            }
+            read += got;
+            const int n = got > 0 ? got : (int) juce::jmin ((juce::int64) block, total + latency - read);
+            if (got == 0)
+                read += n;
+            if (n <= 0)
+                break;
+
+            if (inputMeter != nullptr)
+                inputMeter->add (buffer, 0, got);
+
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
+            processor->processBlock (view, midi);
+            if (! options.bypass)
+            {
+                const float gainReductionDb = processor->getPort().gainReductionDb();
+                pass.deepestDb = juce::jmin (pass.deepestDb, gainReductionDb);
+                gainReductionSum += (double) gainReductionDb * n;
+            }
+            processed += n;
+
+            const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
+            toSkip -= skip;
+            const int keep = (int) juce::jmin ((juce::int64) (n - skip), total - written);
+            if (keep > 0)
+            {
+                // Measure what the file will hold.
+                if (clips)
+                    for (int ch = 0; ch < channels; ++ch)
+                        juce::FloatVectorOperations::clip (view.getWritePointer (ch, skip),
+                                                           view.getReadPointer (ch, skip), -1.0f, 1.0f, keep);
+                outputMeter.add (view, skip, keep);
+                if (! writer->write (view, skip, keep))
+                {
+                    pass.error = writeFailed;
+                    return pass;
+                }
+                written += keep;
+            }
+
+            if (progress)
+                progress ((double) written / (double) juce::jmax ((juce::int64) 1, total));
+        }
+
+        if (! writer->close())
+        {
+            pass.error = writeFailed;
+            return pass;
+        }
+        pass.total = total;
+        pass.output = outputMeter.reading();
+        pass.averageDb = processed > 0 ? (float) (gainReductionSum / (double) processed) : 0.0f;
+        return pass;
+    }
+    // Renders again with Output moved until the output of pass meets the target, leaving the last
+    // render in `to` and in pass; the sentence for the user when it cannot.
+    juce::String meetTarget (const RenderOptions& options, double target, const juce::File& to,
+                             const std::function<std::function<void (double)> (int)>& share, Pass& pass, int& passes,
+                             juce::int64& processed)
+    {
+        const auto unreachable = [target] (const juce::String& why)
+        { return "You asked for " + juce::String (target, 1) + " LUFS, but " + why + "; nothing was written."; };
+        const auto loudness = [] (const Pass& p) { return p.output.integratedLufs.value_or (-HUGE_VAL); };
+        if (! std::isfinite (loudness (pass)))
+            return unreachable ("the render has no loudness to measure (it is silent or shorter than 0.4 s), so no "
+                                "Output setting reaches it");
+
+        // Output moves the limited signal only, so the loudness follows it one for one at full mix
+        // and less with dry signal blended in: correct by the slope seen so far.
+        std::optional<std::pair<double, double>> previous; // (Output dB, LUFS)
+        while (std::abs (loudness (pass) - target) > targetAimLu && passes < maxTargetPasses)
+        {
+            const double at = pass.outputDb, reads = loudness (pass);
+            double slope = 1.0;
+            if (previous && std::abs (at - previous->first) > 1.0e-3)
+                slope = juce::jlimit (0.05, 1.0, (reads - previous->second) / (at - previous->first));
+            const double next =
+                juce::jlimit ((double) pass.outputMinDb, (double) pass.outputMaxDb, at + (target - reads) / slope);
+            if (std::abs (next - at) < 1.0e-3)
+                break; // at the end of the range
+            previous = std::make_pair (at, reads);
+            pass = renderPass (options, next, to, nullptr, share (passes));
+            if (pass.error.isNotEmpty())
+                return pass.error;
+            processed += pass.total;
+            ++passes;
+            if (! std::isfinite (loudness (pass)))
+                return unreachable ("the render has no loudness to measure at Output " + signedDb (pass.outputDb));
+        }
+        if (std::abs (loudness (pass) - target) > targetToleranceLu)
+            return unreachable ("the nearest the Output setting (" + signedDb (pass.outputMinDb) + " to " +
+                                signedDb (pass.outputMaxDb) + ") reaches is " + juce::String (loudness (pass), 1) +
+                                " LUFS, at " + signedDb (pass.outputDb));
+        return {};
+    }
+} // namespace
+
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
 {
-    if (options.input.isDirectory())
-        return failure ("The input you gave, " + options.input.getFullPathName() + ", is a folder; give a sound file.");
-    if (! options.input.existsAsFile())
-        return failure ("The input file you gave, " + options.input.getFullPathName() + ", does not exist.");
+    juce::String problem;
+    const auto input = openInput (options.input, problem);
+    if (input == nullptr)
+        return failure (problem);
     if (options.input == options.output)
         return failure ("You gave the same file as input and output; choose another name for the output.");
 
@@ -85,11 +292,6 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     if (! folder.isDirectory() || ! folder.hasWriteAccess())
         return failure ("You cannot write to the output folder, " + folder.getFullPathName() + ".");
 
-    const auto input = AudioInput::open (options.input);
-    if (input == nullptr)
-        return failure ("You gave an input file, " + options.input.getFileName() +
-                        ", that is not a WAV, AIFF, FLAC, Ogg Vorbis or MP3 file this renderer can read.");
-
     const int channels = input->channels();
     if (channels > 2)
         return failure ("Your input file has " + juce::String (channels) +
@@ -100,88 +302,39 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
                         " Hz, is one the limiter cannot run at; it runs at " + juce::String (greylag::kMinDerivedRate) +
                         " to " + juce::String (greylag::kMaxDerivedRate) + " Hz.");
 
-    auto processor = makeProcessor();
-    if (const auto problem = applySettings (*processor, options); problem.isNotEmpty())
-        return failure (problem);
-
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    processor->setBusesLayout (layout);
-
-    if (options.bypass)
-        setParameter (*processor, hw::bypassId, 1.0f);
-
-    const int block = options.blockSize;
-    processor->setRateAndBufferSizeDetails (rate, block);
-    processor->prepareToPlay (rate, block);
-    const int latency = options.keepLatency ? 0 : processor->getLatencySamples();
-
-    juce::TemporaryFile temporary (options.output);
-    auto writer = AudioOutput::create (temporary.getFile(), rate, channels);
-    if (writer == nullptr)
-        return failure ("The output file " + options.output.getFileName() + " could not be started; check the disk.");
-
-    juce::AudioBuffer<float> buffer (channels, block);
-    juce::MidiBuffer midi;
-    float peakIn = 0.0f, peakOut = 0.0f, deepest = 0.0f;
-    juce::int64 total = input->frames();
-    juce::int64 read = 0, written = 0, toSkip = latency;
+    const auto target = options.targetLufs;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-
-    // Feed the input, then `latency` samples of silence to flush the tail, dropping the first
-    // `latency` output samples so the output lines up with the input.
-    while (written < total)
+    const auto temporary = [&]
     {
-        const int fromFile = (int) juce::jmin ((juce::int64) block, juce::jmax ((juce::int64) 0, total - read));
-        buffer.clear();
-        int got = 0;
-        if (fromFile > 0)
-        {
-            got = input->read (buffer, fromFile);
-            if (got < 0)
-                return failure ("Your input file could not be read to the end; it may be damaged.");
-            if (got < fromFile)
-                total = read + got; // it ends sooner than its header said
-        }
-        read += got;
-        const int n = got > 0 ? got : (int) juce::jmin ((juce::int64) block, total + latency - read);
-        if (got == 0)
-            read += n;
-        if (n <= 0)
-            break;
+        const std::lock_guard<std::mutex> turn (sharedStateLock());
+        return std::make_unique<juce::TemporaryFile> (options.output);
+    }();
+    LoudnessMeter inputMeter (rate, channels);
+    juce::int64 processed = 0;
 
-        for (int ch = 0; ch < channels; ++ch)
-            peakIn = juce::jmax (peakIn, buffer.getMagnitude (ch, 0, n));
-
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), channels, n);
-        processor->processBlock (view, midi);
-        if (! options.bypass)
-            deepest = juce::jmin (deepest, processor->getPort().gainReductionDb());
-
-        const int skip = (int) juce::jmin ((juce::int64) n, toSkip);
-        toSkip -= skip;
-        const int keep = (int) juce::jmin ((juce::int64) (n - skip), total - written);
-        if (keep > 0)
-        {
-            for (int ch = 0; ch < channels; ++ch)
-                peakOut = juce::jmax (peakOut, view.getMagnitude (ch, skip, keep));
-            if (! writer->write (view, skip, keep))
-                return failure ("The output file " + options.output.getFileName() +
-                                " could not be written; check that the disk has room.");
-            written += keep;
-        }
-
+    // With a target, the first render takes the first half of the bar and the corrections the rest.
+    const auto share = [&] (int passIndex)
+    {
+        std::function<void (double)> f;
         if (progress)
-            progress ((double) written / (double) juce::jmax ((juce::int64) 1, total));
-    }
+            f = [&progress, passIndex, halves = target.has_value()] (double done) {
+                progress (! halves ? done : passIndex == 0 ? done / 2.0 : 0.5 + done / 2.0);
+            };
+        return f;
+    };
 
-    if (! writer->close())
-        return failure ("The output file " + options.output.getFileName() +
-                        " could not be written; check that the disk has room.");
-    writer.reset();
-    if (! temporary.overwriteTargetFileWithTemporary())
+    Pass pass = renderPass (options, std::nullopt, temporary->getFile(), &inputMeter, share (0));
+    if (pass.error.isNotEmpty())
+        return failure (pass.error);
+    processed += pass.total;
+    int passes = 1;
+
+    if (target)
+        if (const auto problem = meetTarget (options, *target, temporary->getFile(), share, pass, passes, processed);
+            problem.isNotEmpty())
+            return failure (problem);
+
+    if (! temporary->overwriteTargetFileWithTemporary())
         return failure ("The output file " + options.output.getFullPathName() +
                         " could not be replaced; check its permissions.");
 
@@ -189,18 +342,27 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     RenderOutcome outcome;
     outcome.ok = true;
     auto& summary = outcome.summary;
-    summary.lengthSamples = total;
+    summary.lengthSamples = pass.total;
     summary.sampleRate = rate;
     summary.channels = channels;
-    summary.peakInDb = toDb (peakIn);
-    summary.peakOutDb = toDb (peakOut);
-    summary.deepestGainReductionDb = deepest;
-    summary.realTimeFactor = seconds > 0.0 ? ((double) total / rate) / seconds : 0.0;
+    summary.input = inputMeter.reading();
+    summary.output = pass.output;
+    summary.deepestGainReductionDb = pass.deepestDb;
+    summary.averageGainReductionDb = pass.averageDb;
+    summary.outputParameterDb = pass.outputDb;
+    summary.passes = passes;
+    summary.realTimeFactor = seconds > 0.0 ? ((double) processed / rate) / seconds : 0.0;
 
-    if (total < input->promisedFrames())
-        outcome.warning = "Your input file ends early: its header promises " +
-                          juce::String ((double) input->promisedFrames() / rate, 3) + " s, but only " +
-                          juce::String ((double) total / rate, 3) + " s are there, and only those were rendered.";
+    juce::StringArray warnings;
+    if (pass.total < input->promisedFrames())
+        warnings.add ("Your input file ends early: its header promises " +
+                      juce::String ((double) input->promisedFrames() / rate, 3) + " s, but only " +
+                      juce::String ((double) pass.total / rate, 3) + " s are there, and only those were rendered.");
+    if (target && pass.output.truePeakDbtp && *pass.output.truePeakDbtp > 0.0)
+        warnings.add ("The render meets " + juce::String (*target, 1) + " LUFS, but its true peak is +" +
+                      juce::String (*pass.output.truePeakDbtp, 2) +
+                      " dBTP, above 0 dBTP; lower the target or limit harder before delivering it.");
+    outcome.warning = warnings.joinIntoString ("\n");
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliLoudness.h"
 #include "CliOptions.h"
 
 #include <functional>
@@ -12,9 +13,11 @@ struct RenderSummary
     juce::int64 lengthSamples = 0;
     double sampleRate = 0.0;
     int channels = 0;
-    float peakInDb = 0.0f; // minus infinity for silence
-    float peakOutDb = 0.0f;
+    LoudnessReading input, output; // output as written
     float deepestGainReductionDb = 0.0f;
+    float averageGainReductionDb = 0.0f;
+    float outputParameterDb = 0.0f; // the Output setting the written file was rendered with
+    int passes = 0;                 // renders made: more than one to meet a loudness target
     double realTimeFactor = 0.0;
 };
 
@@ -28,7 +31,9 @@ struct RenderOutcome
 
 // Drives the plug-in's processor over the input file as a host does and writes the output file.
 // The output is written under a temporary name and renamed only when complete, so a failed run
-// leaves no partial file and an existing file untouched. progress gets the share done, 0 to 1.
+// leaves no partial file and an existing file untouched. With a loudness target, the render is
+// repeated with Output moved until the output meets it. progress gets the share done, 0 to 1.
+// Renders may run on several threads at once.
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress = {});
 
 // Writes a preset file with the given settings (the others at their defaults). Returns an empty

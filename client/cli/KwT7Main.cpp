@@ -1,7 +1,7 @@
 // kwt7: the limiter from a terminal.
 
 #include "CliMeasure.h"
-#include "CliRender.h"
+#include "CliReport.h"
 
 #include <units/tamberlo/TamberloUnit.h>
 
@@ -10,17 +10,6 @@
 
 namespace
 {
-void printSummary (const kelderwick::cli::RenderSummary& s)
-{
-    std::printf ("length      %.3f s (%lld samples)\n", (double) s.lengthSamples / s.sampleRate,
-                 (long long) s.lengthSamples);
-    std::printf ("rate        %.0f Hz, %d channel%s\n", s.sampleRate, s.channels, s.channels == 1 ? "" : "s");
-    std::printf ("peak in     %.2f dBFS\n", (double) s.peakInDb);
-    std::printf ("peak out    %.2f dBFS\n", (double) s.peakOutDb);
-    std::printf ("deepest GR  %.2f dB\n", (double) s.deepestGainReductionDb);
-    std::printf ("speed       %.1f x real time\n", s.realTimeFactor);
-}
-
 // A bar on the terminal, redrawn only when its width changes.
 struct ProgressBar
 {
@@ -93,6 +82,39 @@ int main (int argc, char** argv)
     if (isatty (STDERR_FILENO))
         progress = ProgressBar();
 
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::analyse)
+    {
+        const auto analyses = kelderwick::cli::analyseBatch (command.batch);
+        bool failed = false;
+        for (const auto& a : analyses)
+            if (! a.outcome.ok)
+            {
+                std::fprintf (stderr, "%s\n", a.outcome.error.toRawUTF8());
+                failed = true;
+            }
+        const auto report =
+            command.json ? kelderwick::cli::analysisJson (analyses) : kelderwick::cli::analysisTable (analyses);
+        std::printf ("%s", report.toRawUTF8());
+        return failed ? 2 : 0;
+    }
+
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::renderBatch)
+    {
+        const auto renders = kelderwick::cli::renderBatch (command.render, command.batch, progress);
+        bool failed = false;
+        for (const auto& r : renders)
+        {
+            if (! r.outcome.ok)
+                failed = true;
+            const auto& sentence = r.outcome.ok ? r.outcome.warning : r.outcome.error;
+            if (sentence.isNotEmpty())
+                std::fprintf (stderr, "%s\n", sentence.toRawUTF8());
+        }
+        const auto report = command.json ? kelderwick::cli::batchJson (renders) : kelderwick::cli::batchTable (renders);
+        std::printf ("%s", report.toRawUTF8());
+        return failed ? 2 : 0;
+    }
+
     const auto outcome = kelderwick::cli::render (command.render, progress);
     if (! outcome.ok)
     {
@@ -101,6 +123,8 @@ int main (int argc, char** argv)
     }
     if (outcome.warning.isNotEmpty())
         std::fprintf (stderr, "%s\n", outcome.warning.toRawUTF8());
-    printSummary (outcome.summary);
+    const auto report =
+        command.json ? kelderwick::cli::renderJson (outcome.summary) : kelderwick::cli::renderTable (outcome.summary);
+    std::printf ("%s", report.toRawUTF8());
     return 0;
 }

@@ -1,5 +1,7 @@
 // Runs the built kwt7 program as a user would.
 
+#include "CliProgram.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,29 +10,10 @@
 
 #include <cmath>
 
+using namespace kwt7test;
+
 namespace
 {
-struct ProgramRun
-{
-    juce::String output;
-    int exitCode = -1;
-};
-
-ProgramRun kwt7 (const juce::StringArray& args)
-{
-    juce::StringArray command { KWT7_CLI };
-    command.addArray (args);
-    juce::ChildProcess process;
-    ProgramRun run;
-    if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        run.output = process.readAllProcessOutput();
-        process.waitForProcessToFinish (60000);
-        run.exitCode = (int) process.getExitCode();
-    }
-    return run;
-}
-
 // A mono file: silence with one sample at 0.5 at index `at`, or a 1 kHz sine of that amplitude.
 juce::AudioBuffer<float> testSignal (int length, int impulseAt, float amplitude, double rate = 48000.0)
 {
@@ -110,19 +93,6 @@ int loudestIndex (const juce::AudioBuffer<float>& b)
     return best;
 }
 
-struct CliTest : ::testing::Test
-{
-    juce::TemporaryFile folderName;
-    juce::File folder;
-
-    void SetUp() override
-    {
-        folder = folderName.getFile();
-        folder.createDirectory();
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-    juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
-};
 } // namespace
 
 TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
@@ -173,6 +143,24 @@ TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
         { { "render", in, path ("nowhere/out.wav") },
           "You cannot write to the output folder, " + path ("nowhere") + "." },
         { { "render", in, in }, "You gave the same file as input and output; choose another name for the output." },
+        { { "render", in, in, out },
+          "You gave several input files, so the last name, " + out +
+              ", must be an existing folder to render them into." },
+        { { "render", in, out, "--format", "flac" },
+          "You gave --format, which sets the type of files rendered into a folder; for one output file, the end of its "
+          "name sets the type." },
+        { { "render", in, folder.getFullPathName(), "--format", "mp3" },
+          "You gave --format mp3, but the format must be one of wav, aiff, flac." },
+        { { "render", in, out, "-j", "0" },
+          "You gave -j 0, but the number of files at once must be a whole number from 1 to 256." },
+        { { "render", in, out, "--jobs=many" },
+          "You gave --jobs many, but the number of files at once must be a whole number from 1 to 256." },
+        { { "render", in, out, "--target-lufs", "3" },
+          "You gave --target-lufs 3, but the loudness target must be a number from -60 to 0 LUFS." },
+        { { "render", in, out, "--json=yes" }, "You gave --json=yes, but --json takes no value." },
+        { { "analyse" }, "You need to give one or more sound files to analyse." },
+        { { "analyse", in, "--threshold", "3" },
+          "You gave an unknown option, --threshold; run kwt7 --help to see the options." },
     };
 
     for (const auto& c : cases)
@@ -215,21 +203,20 @@ TEST_F (CliTest, SummaryReportsTheSignal)
     writeWav (folder.getChildFile ("sine.wav"), 96000, -1, 0.5f);
     const auto bypassed = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--bypass" });
     ASSERT_EQ (bypassed.exitCode, 0) << bypassed.output;
-    EXPECT_TRUE (bypassed.output.contains ("length      2.000 s (96000 samples)"));
-    EXPECT_TRUE (bypassed.output.contains ("rate        48000 Hz, 1 channel\n"));
-    EXPECT_TRUE (bypassed.output.contains ("peak in     -6.02 dBFS"));
-    EXPECT_TRUE (bypassed.output.contains ("peak out    -6.02 dBFS"));
-    EXPECT_TRUE (bypassed.output.contains ("deepest GR  0.00 dB"));
+    EXPECT_TRUE (bypassed.output.contains ("length          2.000 s (96000 samples)\n"));
+    EXPECT_TRUE (bypassed.output.contains ("rate            48000 Hz, 1 channel\n"));
+    EXPECT_TRUE (bypassed.output.contains ("sample peak        -6.02 dBFS   -6.02 dBFS\n")) << bypassed.output;
+    EXPECT_TRUE (bypassed.output.contains ("gain reduction  0.00 dB deepest, 0.00 dB on average\n"));
 
     const auto limited = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--threshold", "10" });
     ASSERT_EQ (limited.exitCode, 0);
-    const auto gr = limited.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue();
+    const auto gr = limited.output.fromFirstOccurrenceOf ("gain reduction", false, false).trim().getFloatValue();
     EXPECT_LT (gr, -10.0f);
 
     // GNU style: an option's value may follow an equals sign.
     const auto equals = kwt7 ({ "render", path ("sine.wav"), path ("out.wav"), "--threshold=10", "--block=100" });
     ASSERT_EQ (equals.exitCode, 0) << equals.output;
-    EXPECT_FLOAT_EQ (equals.output.fromFirstOccurrenceOf ("deepest GR", false, false).trim().getFloatValue(), gr);
+    EXPECT_FLOAT_EQ (equals.output.fromFirstOccurrenceOf ("gain reduction", false, false).trim().getFloatValue(), gr);
 }
 
 // Presets made from the command line, and settings from a preset or a saved state.
@@ -240,14 +227,14 @@ TEST_F (CliTest, PresetAndStateFilesSetTheRender)
     ASSERT_EQ (saved.exitCode, 0) << saved.output;
     EXPECT_EQ (saved.output.trim(), "Saved " + path ("Hard.tamberlopreset") + ".");
 
-    const auto open = kwt7 ({ "render", path ("sine.wav"), path ("open.wav") });
-    const auto preset =
-        kwt7 ({ "render", path ("sine.wav"), path ("limited.wav"), "--preset", path ("Hard.tamberlopreset") });
+    const auto open = kwt7 ({ "render", path ("sine.wav"), path ("open.wav"), "--json" });
+    const auto preset = kwt7 (
+        { "render", path ("sine.wav"), path ("limited.wav"), "--preset", path ("Hard.tamberlopreset"), "--json" });
     const auto overridden = kwt7 ({ "render", path ("sine.wav"), path ("back.wav"), "--preset",
-                                    path ("Hard.tamberlopreset"), "--threshold", "0" });
+                                    path ("Hard.tamberlopreset"), "--threshold", "0", "--json" });
     ASSERT_EQ (preset.exitCode, 0) << preset.output;
     const auto peakOut = [] (const ProgramRun& r)
-    { return r.output.fromFirstOccurrenceOf ("peak out", false, false).trim().getFloatValue(); };
+    { return (float) juce::JSON::parse (r.output)["output"]["samplePeakDbfs"]; };
     EXPECT_LT (peakOut (preset), peakOut (open) - 10.0f);
     EXPECT_FLOAT_EQ (peakOut (overridden), peakOut (open));
 
@@ -264,7 +251,8 @@ TEST_F (CliTest, PresetAndStateFilesSetTheRender)
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     folder.getChildFile ("session.state").replaceWithData (state.getData(), state.getSize());
-    const auto fromState = kwt7 ({ "render", path ("sine.wav"), path ("s.wav"), "--state", path ("session.state") });
+    const auto fromState =
+        kwt7 ({ "render", path ("sine.wav"), path ("s.wav"), "--state", path ("session.state"), "--json" });
     ASSERT_EQ (fromState.exitCode, 0) << fromState.output;
     EXPECT_FLOAT_EQ (peakOut (fromState), peakOut (preset));
 }
@@ -285,7 +273,7 @@ TEST_F (CliTest, AFileCutShortRendersWhatIsThereAndSaysSo)
     EXPECT_TRUE (run.output.contains ("Your input file ends early: its header promises 10.000 s, but only 0.350 s are "
                                       "there, and only those were rendered."))
         << run.output;
-    EXPECT_TRUE (run.output.contains ("length      0.350 s (16800 samples)"));
+    EXPECT_TRUE (run.output.contains ("length          0.350 s (16800 samples)\n"));
     EXPECT_EQ (readWav (folder.getChildFile ("out.wav")).getNumSamples(), 16800);
 }
 
@@ -328,7 +316,8 @@ TEST_F (CliTest, SilenceHasNoLevel)
     writeWav (folder.getChildFile ("quiet.wav"), 4800, -1, 0.0f);
     const auto run = kwt7 ({ "render", path ("quiet.wav"), path ("out.wav") });
     ASSERT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("peak in     -inf dBFS\n")) << run.output;
+    EXPECT_TRUE (run.output.contains ("sample peak         -inf dBFS")) << run.output;
+    EXPECT_TRUE (run.output.contains ("loudness                  n/a          n/a\n")) << run.output;
 }
 
 // Float data is not PCM: its format chunk carries the extended part strict readers look for.

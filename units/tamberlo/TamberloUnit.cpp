@@ -57,7 +57,7 @@ namespace
         params.push_back (
             continuous ("mix", "Mix", 0.0f, 100.0f, 100.0f, "%", 1, "Blends the limited signal with the dry input."));
         params.push_back (
-            continuous ("output", "Output", -20.0f, 20.0f, 0.0f, "dB", 1, "The level after the limiter."));
+            continuous (outputId.toRawUTF8(), "Output", -20.0f, 20.0f, 0.0f, "dB", 1, "The level after the limiter."));
         params.push_back (continuous ("scFilter", "Sidechain Filter", 0.0f, 1000.0f, 0.0f, "Hz", 0,
                                       "Keeps the low end from driving the limiter. OFF at the bottom: the engine "
                                       "bypasses the filter at exactly 0."));

@@ -5,6 +5,9 @@
 namespace tamberlo
 {
 
+// The level after the limiter, in dB: what kwt7 moves to meet a loudness target.
+inline const juce::String outputId { "output" };
+
 // The complete description of the KW-T7 Tube Bus Limiter for the framework.
 kelderwick::hw::UnitSpec makeUnit();
 
