@@ -28,6 +28,7 @@ MidiLearn::~MidiLearn()
 
 void MidiLearn::processMidi (const juce::MidiBuffer& midi) noexcept
 {
+    pace.blockDone();
     const auto current = audioState.load (std::memory_order_acquire);
     if (midi.isEmpty())
         return;
@@ -75,6 +76,7 @@ void MidiLearn::pushValue (juce::RangedAudioParameter* param, float value) noexc
 
 void MidiLearn::timerCallback()
 {
+    pace.tick();
     applyPendingValues();
     stepGlides();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HwIdlePace.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -81,6 +83,9 @@ public:
     const std::vector<Mapping>& getMappings() const noexcept { return mappings; }
 
     std::function<void()> onChange;
+
+    // Its timer ticks at 60 Hz while audio runs and twice a second while none does.
+    IdlePace pace { *this, 60 };
 
 private:
     void applyPendingValues();

@@ -199,6 +199,7 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         frame.thresholdDb = port->thresholdDb();
     }
     taps.tapOutput (left, right, n, frame);
+    latencyWatch.pace.blockDone();
 }
 
 // While bypass is on or fading, the port keeps running on the input so that its state is current
@@ -330,6 +331,7 @@ void Processor::reportLatency (int samples)
 
 void Processor::LatencyWatch::timerCallback()
 {
+    pace.tick();
     const int wanted = processor.wantedLatency.load();
     if (wanted != processor.getLatencySamples())
         processor.reportLatency (wanted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HwIdlePace.h"
 #include "HwMidiLearn.h"
 #include "HwParameterLayout.h"
 #include "HwTaps.h"
@@ -105,6 +106,9 @@ private:
     public:
         explicit LatencyWatch (Processor& p) : processor (p) {}
         void timerCallback() override;
+
+        // Ten times a second while audio runs, twice a second while none does.
+        IdlePace pace { *this, 10 };
 
     private:
         Processor& processor;

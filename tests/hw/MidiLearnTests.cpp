@@ -182,3 +182,28 @@ TEST (MidiLearn, DamagedControllerMessagesAreIgnored)
     EXPECT_EQ (cc, 5);
     EXPECT_EQ (ch, 2);
 }
+
+// A loaded instance that plays nothing slows its own timers to twice a second, and the first
+// block brings them back.
+TEST (MidiLearn, TimerSlowsDownWhileNoAudioRuns)
+{
+    kwt7::test::LimiterFixture f;
+    auto& learn = f.processor->getMidiLearn();
+    for (int i = 0; i < 59; ++i)
+        learn.timerCallback();
+    EXPECT_FALSE (learn.pace.isIdle()) << "a second has not passed yet";
+    learn.timerCallback();
+    EXPECT_TRUE (learn.pace.isIdle());
+    EXPECT_EQ (learn.getTimerInterval(), kelderwick::hw::IdlePace::idleIntervalMs);
+
+    f.block();
+    learn.timerCallback();
+    EXPECT_FALSE (learn.pace.isIdle());
+    EXPECT_EQ (learn.getTimerInterval(), 1000 / 60);
+
+    // Controller values queued by the audio thread are still applied on the next tick.
+    f.controller (1, 7, 127);
+    f.block();
+    learn.timerCallback();
+    EXPECT_FALSE (learn.pace.isIdle());
+}
