@@ -73,15 +73,17 @@ private:
             request += c;
         const auto path = request.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
 
-        Route r;
+        // Copied by construction: JUCE's copy assignment of an empty block passes memcpy a null.
+        const auto r = [&]
         {
             const std::lock_guard<std::mutex> guard (mutex);
             ++counts[path];
             if (auto found = routes.find (path); found != routes.end())
-                r = found->second;
-            else
-                r.status = 404;
-        }
+                return found->second;
+            Route missing;
+            missing.status = 404;
+            return missing;
+        }();
 
         const auto reason = r.status == 200 ? "OK" : r.status == 404 ? "Not Found" : "Other";
         const auto head = "HTTP/1.0 " + juce::String (r.status) + " " + reason +
