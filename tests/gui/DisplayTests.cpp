@@ -11,8 +11,8 @@ namespace
 // A pane of fixed or flexible width that records its feeds.
 struct StubDisplay : hw::Display
 {
-    StubDisplay (const hw::LookAndFeel& lf, float width, bool titled = true)
-        : Display (lf, "Stub", titled), width (width)
+    StubDisplay (const hw::LookAndFeel& lf, float preferred, bool hasTitleRow = true)
+        : Display (lf, "Stub", hasTitleRow), width (preferred)
     {
     }
     void feed (const hw::UiFeed&) override { ++feeds; }
