@@ -305,13 +305,3 @@ void rates (benchmark::internal::Benchmark* b)
 BENCHMARK (hostedLv2)->Apply (rates)->MinTime (1.0);
 BENCHMARK (hostedVst3)->Apply (rates)->MinTime (1.0);
 BENCHMARK (engineAlone)->Apply (rates)->MinTime (1.0);
-
-// The VST3 host needs JUCE's message manager, as a DAW's process has.
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,7 @@
 // Paints the displays the limiter does not ship with into PNG files, on the tests' showcase unit
 // with a live signal running, without a window:
 //   kwt7_display_shots OUT_FOLDER
+#include "ShotSupport.h"
 #include "tests/gui/ShowcaseUnit.h"
 
 #include <iostream>
@@ -9,13 +10,7 @@ using namespace kelderwick;
 
 namespace
 {
-void save (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << "\n";
-}
+using shots::save;
 
 // A driven 1 kHz tone, a low tone a little wider on the right and a bed of noise.
 void runSignal (test::ShowcaseFixture& fixture, hw::DisplayUnit& unit, double seconds)

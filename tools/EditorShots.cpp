@@ -4,29 +4,20 @@
 #include <client/hw/HwEditor.h>
 #include <client/hw/HwProcessor.h>
 
+#include "ShotSupport.h"
+#include "tests/support/GuiTestSupport.h"
+
 #include <cmath>
-#include <iostream>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-void save (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << file.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << "\n";
-}
+using kelderwick::shots::save;
 
 juce::Image paint (juce::Component& component, float scale)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                       juce::roundToInt ((float) component.getHeight() * scale), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    component.paintEntireComponent (g, true);
-    return image;
+    return kelderwick::test::paintToImage (component, scale);
 }
 
 // Kick, bass and hats at a loud mix level, so the limiter works.
@@ -92,7 +83,8 @@ int main (int argc, char** argv)
     };
     setReal ("inputGain", -8.0f);
     setReal ("threshold", 5.0f);
-    state.getParameter ("timeConstant")->setValueNotifyingHost (state.getParameter ("timeConstant")->convertTo0to1 (3.0f));
+    state.getParameter ("timeConstant")
+        ->setValueNotifyingHost (state.getParameter ("timeConstant")->convertTo0to1 (3.0f));
     state.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     for (int i = 0; i < 20; ++i)
         editor->timerCallback();

@@ -16,16 +16,6 @@ namespace
         return theme;
     }
 
-    FaceLayout parseLayout (const Processor& processor)
-    {
-        const auto& spec = processor.getSpec();
-        juce::StringArray ids;
-        for (const auto& param : spec.params)
-            ids.add (param.id);
-        ids.add (bypassId);
-        return FaceLayout::parse (spec.face.layoutJson, ids, spec.face.bindings);
-    }
-
     const juce::String idleHelp { "Point at any control to see what it does. Drag a knob up or down, Shift for fine, "
                                   "double-click to reset. Right-click any control to MIDI learn." };
 } // namespace
@@ -35,7 +25,7 @@ Editor::Editor (Processor& p)
       processor (p),
       theme (brandTheme (p.getSpec().face.themeJson)),
       lookAndFeel (theme),
-      layout (parseLayout (p)),
+      layout (FaceLayout::forUnit (p.getSpec())),
       menuBar (lookAndFeel, brandWordmark(), p.getSpec().product.model),
       updateChecker (p.getSpec().product.codeName, p.getSpec().product.version, *this, &lookAndFeel),
       feedCollector (p.getTaps())

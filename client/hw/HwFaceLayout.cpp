@@ -134,6 +134,15 @@ juce::Rectangle<float> ControlSpec::areaOnArt() const
     return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
 }
 
+FaceLayout FaceLayout::forUnit (const UnitSpec& unit)
+{
+    juce::StringArray ids;
+    for (const auto& param : unit.params)
+        ids.add (param.id);
+    ids.add (bypassId);
+    return parse (unit.face.layoutJson, ids, unit.face.bindings);
+}
+
 FaceLayout FaceLayout::parse (const juce::String& text, const juce::StringArray& paramIds, const FaceBindings& bindings)
 {
     FaceLayout layout;

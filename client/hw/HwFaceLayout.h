@@ -70,6 +70,9 @@ struct FaceLayout
     // paramIds are the processor's parameter ids, "bypass" included.
     static FaceLayout parse (const juce::String& text, const juce::StringArray& paramIds, const FaceBindings& bindings);
 
+    // The unit's own layout text, read against its parameters and the bypass switch.
+    static FaceLayout forUnit (const UnitSpec& unit);
+
     // Appends a message for every problem found; removes nothing.
     void validate (const juce::StringArray& paramIds);
 

@@ -226,6 +226,15 @@ void Processor::runBesideDry (float* left, float* right, int n, bool bypassed) n
         delayDry (dryLeft, r != nullptr ? dryRight : nullptr, length);
         runPort (l, r, length);
 
+        // Settled in bypass: the dry path alone, without weighing sample by sample.
+        if (fadePosition == fadeSamples && target == fadeSamples)
+        {
+            std::copy_n (dryLeft, length, l);
+            if (r != nullptr)
+                std::copy_n (dryRight, length, r);
+            continue;
+        }
+
         for (int i = 0; i < length; ++i)
         {
             fadePosition += fadePosition < target ? 1 : (fadePosition > target ? -1 : 0);

@@ -29,11 +29,7 @@ struct FaceFixture : kwt7::test::LimiterFixture
     {
         hw::loadBrandTypefaces (theme);
         lookAndFeel = std::make_unique<hw::LookAndFeel> (theme);
-        juce::StringArray ids;
-        for (auto* p : processor->getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-                ids.add (withId->getParameterID());
-        layout = hw::FaceLayout::parse (processor->getSpec().face.layoutJson, ids, processor->getSpec().face.bindings);
+        layout = hw::FaceLayout::forUnit (processor->getSpec());
     }
 
     hw::ControlSpec spec (const juce::String& id) const { return *layout.find (id); }

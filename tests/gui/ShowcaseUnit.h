@@ -50,11 +50,7 @@ struct ShowcaseFixture
         processor->prepareToPlay (48000.0, 512);
         hw::loadBrandTypefaces (theme);
         lookAndFeel = std::make_unique<hw::LookAndFeel> (theme);
-        juce::StringArray ids;
-        for (auto* p : processor->getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-                ids.add (withId->getParameterID());
-        layout = hw::FaceLayout::parse (processor->getSpec().face.layoutJson, ids, processor->getSpec().face.bindings);
+        layout = hw::FaceLayout::forUnit (processor->getSpec());
     }
 
     std::unique_ptr<hw::DisplayUnit> strip()
