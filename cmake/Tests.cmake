@@ -8,6 +8,7 @@ target_link_libraries(kwt7_test_support PUBLIC ${CMAKE_DL_LIBS})
 add_executable(greylag_tests
     tests/engine/KernelTests.cpp
     tests/engine/EngineTests.cpp
+    tests/engine/ConvolutionTests.cpp
     tests/engine/ParamsTests.cpp
     tests/engine/TanhTests.cpp
     tests/support/RealtimeGuardTests.cpp)

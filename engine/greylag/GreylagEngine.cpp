@@ -3,6 +3,7 @@
 #include "GreylagClones.h"
 #include "GreylagKernels.h"
 #include "GreylagTanh.h"
+#include "GreylagTwoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,44 +13,6 @@ namespace greylag
 {
 namespace
 {
-    // Sixteen floats; in narrower clones the compiler splits it into two or four registers.
-    typedef float Lanes __attribute__ ((vector_size (64)));
-    constexpr int kLanes = 16;
-    constexpr int kVectors = kTransformSize / kLanes;
-
-    // Nearly all of the engine's time is spent here, bound by cache bandwidth. The accumulator
-    // stays in registers while the partitions stream past; one version per vector width is
-    // chosen when the library loads. Every version does the same float arithmetic per bin.
-    GREYLAG_VECTOR_CLONES void accumulateProducts (float* accRe, float* accIm, const float* delayRe,
-                                                   const float* delayIm, const float* kernelRe, const float* kernelIm,
-                                                   int partitions, int newestSlot, bool forward) noexcept
-    {
-        Lanes sumRe[kVectors] = {}, sumIm[kVectors] = {};
-
-        for (int step = 0; step < partitions; ++step)
-        {
-            const int k = forward ? step : partitions - 1 - step;
-            const int slot = newestSlot - k < 0 ? newestSlot - k + partitions : newestSlot - k;
-
-            const auto* xr = reinterpret_cast<const Lanes*> (delayRe + slot * kTransformSize);
-            const auto* xi = reinterpret_cast<const Lanes*> (delayIm + slot * kTransformSize);
-            const auto* hr = reinterpret_cast<const Lanes*> (kernelRe + k * kTransformSize);
-            const auto* hi = reinterpret_cast<const Lanes*> (kernelIm + k * kTransformSize);
-
-            for (int v = 0; v < kVectors; ++v)
-            {
-                sumRe[v] += hr[v] * xr[v] - hi[v] * xi[v];
-                sumIm[v] += hi[v] * xr[v] + hr[v] * xi[v];
-            }
-        }
-
-        for (int v = 0; v < kVectors; ++v)
-        {
-            reinterpret_cast<Lanes*> (accRe)[v] = sumRe[v];
-            reinterpret_cast<Lanes*> (accIm)[v] = sumIm[v];
-        }
-    }
-
     // The tube stage of a run of samples: a soft saturator and the harmonic polynomial in
     // Horner form, single precision throughout. Samples are independent, so the polynomial
     // runs vectorised (lane by lane the arithmetic is the scalar one).
@@ -88,7 +51,12 @@ namespace
     }
 } // namespace
 
-Engine::Engine() : rateGain (std::exp (kRate48000)), kernel (tabledKernel (48000.0)) {}
+Engine::Engine()
+    : rateGain (std::exp (kRate48000)),
+      kernel (tabledKernel (48000.0)),
+      partitioned (tabledPartitionedKernel (48000.0))
+{
+}
 
 void Engine::prepare (double newSampleRate) noexcept
 {
@@ -97,19 +65,23 @@ void Engine::prepare (double newSampleRate) noexcept
     if (const auto* tabled = findTabled (newSampleRate))
     {
         kernel = tabledKernel (newSampleRate);
+        partitioned = tabledPartitionedKernel (newSampleRate);
         rateGain = std::exp (tabled->rateGainLog);
     }
     else if (newSampleRate >= kMinDerivedRate && newSampleRate <= kMaxDerivedRate)
     {
         const auto design = deriveDesign (newSampleRate);
-        designKernel (design, derivedKernel, designScratch, transform);
+        designKernel (design, derivedKernel, designScratch, transform, &derivedPartitioned);
         kernel = derivedKernel.set();
+        partitioned = &derivedPartitioned;
         rateGain = std::exp (design.rateGainLog);
     }
     else
     {
         // No kernel: the wet path is silent, the dry share of the mix remains.
         kernel = {};
+        derivedPartitioned.plan = {};
+        partitioned = &derivedPartitioned;
         rateGain = std::exp (kRate48000);
     }
 
@@ -120,6 +92,16 @@ void Engine::prepare (double newSampleRate) noexcept
     }
 
     updateGlideSamples();
+    if (replacement != nullptr)
+        replacement->prepare (kernel);
+    clearState();
+}
+
+void Engine::setConvolution (BlockConvolution* newReplacement) noexcept
+{
+    replacement = newReplacement;
+    if (replacement != nullptr)
+        replacement->prepare (kernel);
     clearState();
 }
 
@@ -179,14 +161,13 @@ void Engine::clearState() noexcept
 {
     glideStarted = false;
     glideLeft = 0;
-    sweepForward = true;
+    if (replacement != nullptr)
+        replacement->clear();
     for (auto& c : channels)
     {
         c.inputBlock.fill (0.0f);
         c.outputBlock.fill (0.0f);
-        c.overlapTail.fill (0.0f);
-        c.delayLine.fill (0.0f);
-        c.nextSlot = 0;
+        c.convolver.clear (&c == &channels[1] ? partitioned->plan.secondChannelPhase : 0);
         c.blockPosition = 0;
         c.dryPosition = 0;
         c.dcPreviousInput = 0.0f;
@@ -222,97 +203,104 @@ namespace
         float r;
     };
 
-    // A channel's per-sample state, held in locals while a run of samples is processed.
+    // Both channels' per-sample state, one lane each, held in locals while a run of samples is
+    // processed.
     struct Running
     {
-        explicit Running (const Channel& c) noexcept
-            : dryPosition (c.dryPosition),
-              detector (c.detectorState),
-              env (c.envelope),
-              env2 (c.envelope2),
-              dcIn (c.dcPreviousInput),
-              dcOut (c.dcPreviousOutput),
-              z1 (c.highPassZ1),
-              z2 (c.highPassZ2)
+        Running (const Channel& l, const Channel& r) noexcept
+            : dryPosition (l.dryPosition),
+              detector { l.detectorState, r.detectorState },
+              env { l.envelope, r.envelope },
+              env2 { l.envelope2, r.envelope2 },
+              dcIn { l.dcPreviousInput, r.dcPreviousInput },
+              dcOut { l.dcPreviousOutput, r.dcPreviousOutput },
+              z1 { l.highPassZ1, r.highPassZ1 },
+              z2 { l.highPassZ2, r.highPassZ2 }
         {
         }
 
-        void storeInto (Channel& c) const noexcept
+        void storeInto (Channel& c, int lane) const noexcept
         {
             c.dryPosition = dryPosition;
-            c.detectorState = detector;
-            c.envelope = env;
-            c.envelope2 = env2;
-            c.dcPreviousInput = dcIn;
-            c.dcPreviousOutput = dcOut;
-            c.highPassZ1 = z1;
-            c.highPassZ2 = z2;
+            c.detectorState = detector[lane];
+            c.envelope = env[lane];
+            c.envelope2 = env2[lane];
+            c.dcPreviousInput = dcIn[lane];
+            c.dcPreviousOutput = dcOut[lane];
+            c.highPassZ1 = z1[lane];
+            c.highPassZ2 = z2[lane];
         }
 
-        int dryPosition;
-        float detector, env, env2, dcIn, dcOut;
-        double z1, z2;
+        int dryPosition; // the channels' dry delays move together
+        Float2 detector, env, env2, dcIn, dcOut;
+        Double2 z1, z2;
     };
 
-    // Everything after the convolution for one sample of one channel: gain computer, dry path,
-    // mix and DC blocker. Returns the output sample and sets the gain.
-    inline __attribute__ ((always_inline)) double finishSample (Running& s, Channel& c, const Coefficients& k, double x,
-                                                                double y, const double* sidechain, double fixedGain,
-                                                                double& g) noexcept
+    // Everything after the convolution for one sample of both channels: gain computer, dry path,
+    // mix and DC blocker. x is the input, y the convolution's output; d0 the detector's input,
+    // given where a sidechain feeds it. Returns the output samples and sets the gains.
+    inline __attribute__ ((always_inline)) Double2 finishSample (Running& s, Channel& left, Channel& right,
+                                                                 const Coefficients& k, Double2 x, Float2 y,
+                                                                 const bool sidechain[2], Double2 d0,
+                                                                 Double2 fixedGain, Double2& g) noexcept
     {
         const Params& p = k.params;
-        const double y2 = y * k.rateGain; // already divided by the input gain
+        const Double2 y2 = widen (y) * k.rateGain; // already divided by the input gain
 
         g = fixedGain;
         if (p.active)
         {
             // The detector hears the stage at the level it is driven.
-            double d0 = sidechain != nullptr ? *sidechain : y2 * p.inputGain;
+            const Double2 driven = y2 * p.inputGain;
+            d0[0] = sidechain[0] ? d0[0] : driven[0];
+            d0[1] = sidechain[1] ? d0[1] : driven[1];
 
             if (p.sidechainFilterOn)
             {
-                const double v = (float) d0;
-                const double filtered = p.b0 * v + s.z1;
+                const Double2 v = widen (narrow (d0));
+                const Double2 filtered = p.b0 * v + s.z1;
                 s.z1 = p.b1 * v + s.z2 - p.a1 * filtered;
                 s.z2 = p.b2 * v - p.a2 * filtered;
                 d0 = filtered;
             }
 
-            const float dIn = (float) d0;
-            const float a = p.detectorCoefficient * (s.detector + dIn);
+            const Float2 dIn = narrow (d0);
+            const Float2 a = p.detectorCoefficient * (s.detector + dIn);
             s.detector = dIn - p.detectorCoefficient * a;
-            const float e = std::max (0.0f, std::fabs (a) - k.dcLevel);
+            const Float2 e = atLeastZero (absolute (a) - k.dcLevel);
 
             // Attack while the level rises above the envelope, release otherwise. Selected
             // without a branch: on real material the choice changes too often to predict.
-            const bool rising = e > s.env;
-            const float coefficient = rising ? p.attack : p.release;
-            const float complement = rising ? k.attackComplement : k.releaseComplement;
+            const Mask2 rising = e > s.env;
+            const Float2 coefficient = select (rising, both (p.attack), both (p.release));
+            const Float2 complement = select (rising, both (k.attackComplement), both (k.releaseComplement));
             s.env = coefficient * s.env + complement * e;
             if (p.twoStage)
             {
-                const float coefficient2 = rising ? p.attack : p.release2;
-                const float complement2 = rising ? k.attackComplement : k.release2Complement;
+                const Float2 coefficient2 = select (rising, both (p.attack), both (p.release2));
+                const Float2 complement2 = select (rising, both (k.attackComplement), both (k.release2Complement));
                 s.env2 = coefficient2 * s.env2 + complement2 * e;
             }
 
-            const float combined = p.twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
-            g = 1.0f / (1.0f + combined / p.thresholdLevel);
+            const Float2 combined = p.twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
+            g = widen (1.0f / (1.0f + combined / p.thresholdLevel));
         }
 
-        const double dry = c.dryDelay[(size_t) s.dryPosition];
-        c.dryDelay[(size_t) s.dryPosition] = x * p.dryGain;
+        const Double2 dry { left.dryDelay[(size_t) s.dryPosition], right.dryDelay[(size_t) s.dryPosition] };
+        const Double2 delayed = x * p.dryGain;
+        left.dryDelay[(size_t) s.dryPosition] = delayed[0];
+        right.dryDelay[(size_t) s.dryPosition] = delayed[1];
         s.dryPosition = (s.dryPosition + 1) % kBlockSamples;
 
         if (! p.on)
             return x;
 
-        const double wet = k.wetScale * g * y2;
-        const float m = (float) (p.mix * wet + (1.0 - p.mix) * dry);
-        const float out = m - s.dcIn + k.r * s.dcOut;
+        const Double2 wet = k.wetScale * g * y2;
+        const Float2 m = narrow (p.mix * wet + (1.0 - p.mix) * dry);
+        const Float2 out = m - s.dcIn + k.r * s.dcOut;
         s.dcIn = m;
         s.dcOut = out;
-        return out;
+        return widen (out);
     }
 } // namespace
 
@@ -363,60 +351,47 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
         tubeStage (inL + done, left.inputBlock.data() + start, segment, now->inputGain);
         tubeStage (inR + done, right.inputBlock.data() + start, segment, now->inputGain);
 
-        // Both channels in one loop: their recursions are independent and overlap in the CPU.
-        Running l (left), r (right);
+        // Both channels at once, one lane each.
+        Running lanes (left, right);
+        const bool sidechain[2] { scL != nullptr, scR != nullptr };
+        const Double2 fixedGain { fixedGainL, fixedGainR };
         for (int i = 0; i < segment; ++i)
         {
             const int at = done + i;
-            double gainL, gainR;
-            outL[at] = finishSample (l, left, k, inL[at], left.outputBlock[(size_t) (start + i)],
-                                     scL != nullptr ? scL + at : nullptr, fixedGainL, gainL);
-            outR[at] = finishSample (r, right, k, inR[at], right.outputBlock[(size_t) (start + i)],
-                                     scR != nullptr ? scR + at : nullptr, fixedGainR, gainR);
+            const Double2 d0 { sidechain[0] ? scL[at] : 0.0, sidechain[1] ? scR[at] : 0.0 };
+            Double2 gain;
+            const Double2 out = finishSample (lanes, left, right, k, Double2 { inL[at], inR[at] },
+                                              Float2 { left.outputBlock[(size_t) (start + i)],
+                                                       right.outputBlock[(size_t) (start + i)] },
+                                              sidechain, d0, fixedGain, gain);
+            outL[at] = out[0];
+            outR[at] = out[1];
 
             if (gainTrace.samples != nullptr && gainTrace.count < gainTrace.capacity)
-                gainTrace.samples[gainTrace.count++] = gainL;
+                gainTrace.samples[gainTrace.count++] = gain[0];
         }
-        l.storeInto (left);
-        r.storeInto (right);
+        lanes.storeInto (left, 0);
+        lanes.storeInto (right, 1);
 
         done += segment;
         left.blockPosition = right.blockPosition = start + segment;
         if (start + segment == kBlockSamples)
         {
             left.blockPosition = right.blockPosition = 0;
-            convolve (left, kernel);
-            convolve (right, kernel);
+            convolveBlocks();
         }
     }
 }
 
-void Engine::convolve (Channel& c, const KernelSet& k) noexcept
+void Engine::convolveBlocks() noexcept
 {
-    const int partitions = k.partitions;
-    const int slot = c.nextSlot;
-
-    float* xr = c.slotRe (slot);
-    float* xi = c.slotIm (slot);
-    std::copy (c.inputBlock.begin(), c.inputBlock.end(), xr);
-    std::fill (xr + kBlockSamples, xr + kTransformSize, 0.0f);
-    std::fill (xi, xi + kTransformSize, 0.0f);
-    transform.forward (xr, xi);
-
-    alignas (64) float accRe[kTransformSize] = {};
-    alignas (64) float accIm[kTransformSize] = {};
-    if (partitions > 0)
-        accumulateProducts (accRe, accIm, c.slotRe (0), c.slotIm (0), k.re, k.im, partitions, slot, sweepForward);
-
-    // Alternate the sweep so the next one starts where this one left the cache warm.
-    sweepForward = ! sweepForward;
-    c.nextSlot = partitions > 0 ? (slot + 1) % partitions : 0;
-
-    transform.inverse (accRe, accIm);
-    for (int j = 0; j < kBlockSamples; ++j)
+    for (int i = 0; i < 2; ++i)
     {
-        c.outputBlock[(size_t) j] = c.overlapTail[(size_t) j] + accRe[j];
-        c.overlapTail[(size_t) j] = accRe[kBlockSamples + j];
+        auto& c = channels[(size_t) i];
+        if (replacement != nullptr)
+            replacement->convolve (i, c.inputBlock.data(), c.outputBlock.data());
+        else
+            c.convolver.process (c.inputBlock.data(), c.outputBlock.data(), *partitioned);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GreylagConstants.h"
+#include "GreylagConvolver.h"
 #include "GreylagKernelDesign.h"
 #include "GreylagParams.h"
 #include "GreylagTransform.h"
@@ -16,10 +17,7 @@ struct Channel
 {
     std::array<float, kBlockSamples> inputBlock {};
     std::array<float, kBlockSamples> outputBlock {};
-    std::array<float, kBlockSamples> overlapTail {};
-    // Frequency-domain delay line: all slots' real parts, then all slots' imaginary parts.
-    alignas (64) std::array<float, 2 * kMaxPartitions * kTransformSize> delayLine {};
-    int nextSlot = 0;
+    Convolver convolver;
     std::array<double, kBlockSamples> dryDelay {};
     int blockPosition = 0;
     int dryPosition = 0;
@@ -30,9 +28,6 @@ struct Channel
     float envelope2 = 0.0f;
     double highPassZ1 = 0.0;
     double highPassZ2 = 0.0;
-
-    float* slotRe (int slot) noexcept { return delayLine.data() + slot * kTransformSize; }
-    float* slotIm (int slot) noexcept { return delayLine.data() + (kMaxPartitions + slot) * kTransformSize; }
 };
 
 // Where the engine appends the left channel's gain of every processed sample; appending stops
@@ -44,8 +39,8 @@ struct GainTrace
     int capacity = 0;
 };
 
-// The tube limiter. Large (two delay lines for the longest kernel and room for a derived
-// kernel): allocate it once, on the heap.
+// The tube limiter. Large (each channel's convolution sized for the longest kernel, and room for
+// a derived kernel): allocate it once, on the heap.
 class Engine
 {
 public:
@@ -67,12 +62,15 @@ public:
     void process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
                   double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept;
 
-    // One 64-sample block of the partitioned convolution of a channel.
-    void convolve (Channel& channel, const KernelSet& kernel) noexcept;
+    // Runs this convolution instead of the engine's own (nullptr: the engine's own). It is
+    // prepared and cleared with the engine; tests and benchmarks give the uniform reference.
+    void setConvolution (BlockConvolution* replacement) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     double getRateGain() const noexcept { return rateGain; }
+    // The selected kernel's 64-sample partition spectra, and the engine's own partitioning of it.
     const KernelSet& getKernel() const noexcept { return kernel; }
+    const PartitionedSpectra& getPartitionedKernel() const noexcept { return *partitioned; }
     float getDcCoefficient() const noexcept { return dcCoefficient; }
     const Channel& getChannel (int index) const noexcept { return channels[(std::size_t) index]; }
 
@@ -90,10 +88,12 @@ private:
     void startGlide (const Levels& to) noexcept;
     void glideOneSample() noexcept;
     void updateGlideSamples() noexcept;
+    void convolveBlocks() noexcept;
 
     double sampleRate = 48000.0;
     double rateGain;
     KernelSet kernel;
+    const PartitionedSpectra* partitioned;
     float dcCoefficient = 0.99934572f;
     std::array<Channel, 2> channels {};
 
@@ -103,9 +103,10 @@ private:
     bool glideStarted = false; // false until the first call after clearing takes its settings
     Levels glideNow, glideTarget, glideStep;
 
+    BlockConvolution* replacement = nullptr;
     Transform128 transform;
-    bool sweepForward = true;
     KernelSpectra derivedKernel;
+    PartitionedSpectra derivedPartitioned;
     KernelDesignScratch designScratch;
 };
 

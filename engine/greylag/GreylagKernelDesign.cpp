@@ -327,15 +327,19 @@ int partitionsForRate (double sampleRate) noexcept
 }
 
 void designKernel (const KernelDesign& design, KernelSpectra& out, KernelDesignScratch& scratch,
-                   const Transform128& transform128) noexcept
+                   const Transform128& transform128, PartitionedSpectra* partitioned) noexcept
 {
     out.partitions = std::clamp (design.partitions, 0, kMaxPartitions);
     KernelDesign d = design;
     d.partitions = out.partitions;
 
+    PartitionedSpectraWriter writer (partitioned, planFor (d.sampleRate, out.partitions));
+
     render (d, scratch,
             [&] (int index, double value)
             {
+                writer.add (index, value);
+
                 const int partition = index / kBlockSamples;
                 const int position = index % kBlockSamples;
                 float* re = out.re.data() + partition * kTransformSize;
@@ -350,6 +354,7 @@ void designKernel (const KernelDesign& design, KernelSpectra& out, KernelDesignS
                 if (position == kBlockSamples - 1)
                     transform128.forward (re, im);
             });
+    writer.finish();
 }
 
 std::vector<double> impulseResponse (const KernelDesign& design)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GreylagConstants.h"
+#include "GreylagPartitions.h"
 #include "GreylagTransform.h"
 
 #include <array>
@@ -65,9 +66,10 @@ struct KernelDesignScratch
 // Number of 64-sample partitions of a kernel about 93 ms long at this rate.
 int partitionsForRate (double sampleRate) noexcept;
 
-// Computes the kernel's spectra with the engine's own forward transform.
+// Computes the kernel's 64-sample partition spectra with the engine's own forward transform, and
+// when `partitioned` is given, its spectra in the engine's partitioning for the design's rate.
 void designKernel (const KernelDesign& design, KernelSpectra& out, KernelDesignScratch& scratch,
-                   const Transform128& transform) noexcept;
+                   const Transform128& transform, PartitionedSpectra* partitioned = nullptr) noexcept;
 
 // The kernel's impulse response, for tools and tests.
 std::vector<double> impulseResponse (const KernelDesign& design);

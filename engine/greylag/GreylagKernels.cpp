@@ -11,6 +11,7 @@ namespace
     struct KernelBank
     {
         std::array<std::unique_ptr<KernelSpectra>, kTabledKernels.size()> spectra;
+        std::array<std::unique_ptr<PartitionedSpectra>, kTabledKernels.size()> partitioned;
 
         KernelBank()
         {
@@ -19,7 +20,8 @@ namespace
             for (size_t i = 0; i < kTabledKernels.size(); ++i)
             {
                 spectra[i] = std::make_unique<KernelSpectra>();
-                designKernel (designFor (kTabledKernels[i]), *spectra[i], *scratch, transform);
+                partitioned[i] = std::make_unique<PartitionedSpectra>();
+                designKernel (designFor (kTabledKernels[i]), *spectra[i], *scratch, transform, partitioned[i].get());
             }
         }
     };
@@ -88,6 +90,14 @@ KernelSet tabledKernel (double sampleRate) noexcept
     if (tabled == nullptr)
         return {};
     return bank().spectra[(size_t) (tabled - kTabledKernels.data())]->set();
+}
+
+const PartitionedSpectra* tabledPartitionedKernel (double sampleRate) noexcept
+{
+    const auto* tabled = findTabled (sampleRate);
+    if (tabled == nullptr)
+        return nullptr;
+    return bank().partitioned[(size_t) (tabled - kTabledKernels.data())].get();
 }
 
 } // namespace greylag

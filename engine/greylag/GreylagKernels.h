@@ -55,4 +55,7 @@ KernelDesign deriveDesign (double sampleRate) noexcept;
 // An empty set when the rate has no tabled kernel.
 KernelSet tabledKernel (double sampleRate) noexcept;
 
+// The same kernel in the engine's partitioning, or nullptr.
+const PartitionedSpectra* tabledPartitionedKernel (double sampleRate) noexcept;
+
 } // namespace greylag

@@ -1,0 +1,206 @@
+#include "GreylagConvolver.h"
+
+#include "GreylagClones.h"
+
+#include <algorithm>
+
+namespace greylag
+{
+namespace
+{
+    typedef float Lanes __attribute__ ((vector_size (64)));
+    constexpr int kLanes = 16;
+    constexpr int kGroupBins = 64;
+    constexpr int kGroupVectors = kGroupBins / kLanes;
+
+    // sum += the products of kernel partitions [first, last) with the input spectra they meet:
+    // partition k with the spectrum in slot (newest - k) modulo slots. Spectra are packed with
+    // `bins` real parts, then `bins` imaginary parts; bin 0 holds two real bins (0 and Nyquist),
+    // each multiplied on its own. Most of the convolution's time is spent here: a group of bins
+    // is summed in registers while the partitions stream past. Every vector width gives the same
+    // float arithmetic per bin.
+    GREYLAG_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
+                                                   const float* __restrict spectra, const float* __restrict kernel,
+                                                   int bins, int first, int last, int newest, int slots) noexcept
+    {
+        if (first >= last)
+            return;
+
+        const int stride = 2 * bins;
+        const float realRe = sumRe[0], realIm = sumIm[0];
+
+        for (int group = 0; group < bins; group += kGroupBins)
+        {
+            Lanes re[kGroupVectors], im[kGroupVectors];
+            for (int v = 0; v < kGroupVectors; ++v)
+            {
+                re[v] = reinterpret_cast<const Lanes*> (sumRe + group)[v];
+                im[v] = reinterpret_cast<const Lanes*> (sumIm + group)[v];
+            }
+
+            for (int k = first; k < last; ++k)
+            {
+                const int slot = newest - k < 0 ? newest - k + slots : newest - k;
+                const auto* xr = reinterpret_cast<const Lanes*> (spectra + slot * stride + group);
+                const auto* xi = reinterpret_cast<const Lanes*> (spectra + slot * stride + bins + group);
+                const auto* hr = reinterpret_cast<const Lanes*> (kernel + k * stride + group);
+                const auto* hi = reinterpret_cast<const Lanes*> (kernel + k * stride + bins + group);
+                for (int v = 0; v < kGroupVectors; ++v)
+                {
+                    re[v] += hr[v] * xr[v] - hi[v] * xi[v];
+                    im[v] += hi[v] * xr[v] + hr[v] * xi[v];
+                }
+            }
+
+            for (int v = 0; v < kGroupVectors; ++v)
+            {
+                reinterpret_cast<Lanes*> (sumRe + group)[v] = re[v];
+                reinterpret_cast<Lanes*> (sumIm + group)[v] = im[v];
+            }
+        }
+
+        float dc = realRe, nyquist = realIm;
+        for (int k = first; k < last; ++k)
+        {
+            const int slot = newest - k < 0 ? newest - k + slots : newest - k;
+            dc += kernel[k * stride] * spectra[slot * stride];
+            nyquist += kernel[k * stride + bins] * spectra[slot * stride + bins];
+        }
+        sumRe[0] = dc;
+        sumIm[0] = nyquist;
+    }
+} // namespace
+
+void Convolver::clear (int startPhase) noexcept
+{
+    headSpectra.fill (0.0f);
+    tailSpectra.fill (0.0f);
+    for (auto& s : tailSums)
+        s.fill (0.0f);
+    tailOutput.fill (0.0f);
+    tailInput.fill (0.0f);
+    headOverlap.fill (0.0f);
+    headNewest = 0;
+    tailNext = 0;
+    phase = startPhase;
+    collecting = 0;
+    tailRead = 0;
+}
+
+void Convolver::process (const float* input, float* output, const PartitionedSpectra& kernel) noexcept
+{
+    if (kernel.plan.headPartitions == 0)
+    {
+        std::fill_n (output, kBlockSamples, 0.0f);
+        return;
+    }
+
+    convolveHead (input, output, kernel);
+    if (kernel.plan.tailPartitions > 0)
+    {
+        advanceTail (input, kernel);
+        addTail (output, kernel.plan.tailBlockSamples);
+    }
+}
+
+// The first partitions, uniformly: every block is transformed, multiplied with each head
+// partition and transformed back, its second half overlapping the next block.
+void Convolver::convolveHead (const float* input, float* output, const PartitionedSpectra& kernel) noexcept
+{
+    constexpr int size = 2 * kBlockSamples;
+    const int partitions = kernel.plan.headPartitions;
+
+    headNewest = headNewest + 1 < partitions ? headNewest + 1 : 0;
+    float* slot = headSpectra.data() + headNewest * size;
+    std::copy_n (input, kBlockSamples, scratch.begin());
+    std::fill_n (scratch.begin() + kBlockSamples, kBlockSamples, 0.0f);
+    realTransform().forward (scratch.data(), slot, slot + kBlockSamples, size);
+
+    alignas (64) float sumRe[kBlockSamples] = {};
+    alignas (64) float sumIm[kBlockSamples] = {};
+    multiplyAccumulate (sumRe, sumIm, headSpectra.data(), kernel.head.data(), kBlockSamples, 0, partitions,
+                        headNewest, partitions);
+
+    realTransform().inverse (sumRe, sumIm, scratch.data(), size);
+    for (int i = 0; i < kBlockSamples; ++i)
+    {
+        output[i] = headOverlap[(size_t) i] + scratch[(size_t) i];
+        headOverlap[(size_t) i] = scratch[(size_t) (kBlockSamples + i)];
+    }
+}
+
+// This block's share of the tail's work (see PartitionPlan).
+void Convolver::advanceTail (const float* input, const PartitionedSpectra& kernel) noexcept
+{
+    const auto& plan = kernel.plan;
+    const int block = plan.tailBlockSamples;
+    const int size = 2 * block;
+    const int partitions = plan.tailPartitions;
+    const int c = phase;
+    const auto& transform = realTransform();
+
+    std::copy_n (input, kBlockSamples, tailInput.begin() + c * kBlockSamples);
+
+    if (c == 0)
+    {
+        // The last cycle's block: the rest of its transform, its product with partition 0, and
+        // the last cycle's sum is complete.
+        float* slot = tailSpectra.data() + tailNext * size;
+        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
+        auto& closing = tailSums[(size_t) collecting];
+        multiplyAccumulate (closing.data(), closing.data() + block, tailSpectra.data(), kernel.tail.data(), block, 0,
+                            1, tailNext, partitions);
+        tailNext = tailNext + 1 < partitions ? tailNext + 1 : 0;
+        collecting = 1 - collecting;
+    }
+
+    auto& sum = tailSums[(size_t) collecting];
+    multiplyAccumulate (sum.data(), sum.data() + block, tailSpectra.data(), kernel.tail.data(), block,
+                        plan.chunkStart[(size_t) c], plan.chunkStart[(size_t) c + 1], tailNext, partitions);
+
+    auto& previous = tailSums[(size_t) (1 - collecting)];
+    if (c == plan.inversePhase)
+    {
+        transform.inverse (previous.data(), previous.data() + block, scratch.data(), size, TransformPart::firstHalf);
+    }
+    else if (c == plan.inversePhase + 1)
+    {
+        // The previous cycle's output starts with this block.
+        transform.inverse (previous.data(), previous.data() + block, scratch.data(), size, TransformPart::secondHalf);
+        addToTailOutput (scratch.data(), size, 4 * block);
+        std::fill_n (previous.begin(), size, 0.0f);
+    }
+
+    if (c == plan.phases - 1)
+    {
+        // The block is complete; the first half of its transform now, into the slot no partition
+        // reads until the next block.
+        float* slot = tailSpectra.data() + tailNext * size;
+        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::firstHalf);
+    }
+
+    phase = c + 1 < plan.phases ? c + 1 : 0;
+}
+
+// Adds to the output ring from the read position on, in at most two runs.
+void Convolver::addToTailOutput (const float* samples, int count, int ringSize) noexcept
+{
+    const int first = std::min (count, ringSize - tailRead);
+    float* out = tailOutput.data();
+    for (int i = 0; i < first; ++i)
+        out[tailRead + i] += samples[i];
+    for (int i = first; i < count; ++i)
+        out[i - first] += samples[i];
+}
+
+void Convolver::addTail (float* output, int tailBlock) noexcept
+{
+    // The ring is a whole number of blocks long, so a block never wraps.
+    float* ring = tailOutput.data() + tailRead;
+    for (int i = 0; i < kBlockSamples; ++i)
+        output[i] += ring[i];
+    std::fill_n (ring, kBlockSamples, 0.0f);
+    tailRead = tailRead + kBlockSamples < 4 * tailBlock ? tailRead + kBlockSamples : 0;
+}
+
+} // namespace greylag

@@ -1,0 +1,309 @@
+#include "GreylagRealTransform.h"
+
+#include "GreylagClones.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <numbers>
+#include <utility>
+
+namespace greylag
+{
+namespace
+{
+    // cos and sin of 2 pi k / n from a few IEEE operations, not the maths library, whose last bits
+    // may differ between its versions for one CPU and another: the angle is folded into the first
+    // eighth of a turn and summed as Taylor series.
+    std::pair<double, double> cosSinOfTurn (int k, int n) noexcept
+    {
+        // 8 k / n = octant + fraction
+        const long long scaled = 8LL * k;
+        const int octant = (int) ((scaled / n) % 8);
+        double x = (double) (scaled % n) / (double) n * (std::numbers::pi / 4.0);
+        const bool mirrored = (octant & 1) != 0;
+        if (mirrored)
+            x = std::numbers::pi / 4.0 - x;
+
+        double c = 0.0, s = 0.0, term = 1.0;
+        for (int i = 0; i < 24; ++i)
+        {
+            if (i % 2 == 0)
+                c += (i % 4 == 0 ? term : -term);
+            else
+                s += (i % 4 == 1 ? term : -term);
+            term = term * x / (double) (i + 1);
+        }
+        if (mirrored)
+            std::swap (c, s);
+
+        // Rotate by octant / 2 quarter turns (the mirrored octants were folded above).
+        switch (octant / 2)
+        {
+            case 0: return { c, s };
+            case 1: return { -s, c };
+            case 2: return { -c, -s };
+            default: return { s, -c };
+        }
+    }
+
+    constexpr int log2Of (int n) noexcept
+    {
+        int bits = 0;
+        while ((1 << bits) < n)
+            ++bits;
+        return bits;
+    }
+
+    // The tables a transform reads.
+    struct Tables
+    {
+        const float* wr;      // e^(+i 2 pi k / 2h) at h - 1 + k
+        const float* wi;      // its imaginary part, negated for the inverse transform
+        const float* splitWi; // the forward imaginary parts, for splitting and joining the real bins
+        const unsigned short* bitReversed;
+        int maxBits;
+    };
+
+    // One stage of an n-point complex transform; sizes are constants so the compiler can unroll
+    // and vectorise the short early stages across groups as well as the long late ones within one.
+    template <int n, int half>
+    inline __attribute__ ((always_inline)) void stage (float* __restrict re, float* __restrict im,
+                                                       const float* __restrict wr, const float* __restrict wi) noexcept
+    {
+        for (int start = 0; start < n; start += 2 * half)
+        {
+            float* aRe = re + start;
+            float* aIm = im + start;
+            float* bRe = aRe + half;
+            float* bIm = aIm + half;
+            for (int k = 0; k < half; ++k)
+            {
+                const float vRe = bRe[k] * wr[k] - bIm[k] * wi[k];
+                const float vIm = bRe[k] * wi[k] + bIm[k] * wr[k];
+                bRe[k] = aRe[k] - vRe;
+                bIm[k] = aIm[k] - vIm;
+                aRe[k] += vRe;
+                aIm[k] += vIm;
+            }
+        }
+    }
+
+    template <int n, int half = 1>
+    inline __attribute__ ((always_inline)) void stages (float* __restrict re, float* __restrict im, const float* wr,
+                                                        const float* wi) noexcept
+    {
+        if constexpr (half < n)
+        {
+            stage<n, half> (re, im, wr + half - 1, wi + half - 1);
+            stages<n, 2 * half> (re, im, wr, wi);
+        }
+    }
+
+    // The stages of a half-point transform but the last work on its two halves apart; the first
+    // half's, and then the second half's with the last stage, are the two halves of the work.
+    template <int half>
+    inline __attribute__ ((always_inline)) void stagesOfFirstHalf (float* __restrict re, float* __restrict im,
+                                                                   const Tables& t) noexcept
+    {
+        stages<half / 2> (re, im, t.wr, t.wi);
+    }
+
+    template <int half>
+    inline __attribute__ ((always_inline)) void stagesOfSecondHalf (float* __restrict re, float* __restrict im,
+                                                                    const Tables& t) noexcept
+    {
+        stages<half / 2> (re + half / 2, im + half / 2, t.wr, t.wi);
+        stage<half, half / 2> (re, im, t.wr + half / 2 - 1, t.wi + half / 2 - 1);
+    }
+
+    // x (2 half samples) to a packed spectrum: even samples as real parts and odd ones as imaginary
+    // parts, in bit-reversed order, transformed; then Z = E + i O is split into the spectra of the
+    // even and odd samples and joined: X[k] = E[k] + W^k O[k], X[half - k] = conj (E[k] - W^k O[k]),
+    // W = e^(+i 2 pi / 2 half).
+    template <int half>
+    inline __attribute__ ((always_inline)) void forwardOf (const Tables& t, const float* __restrict x,
+                                                           float* __restrict re, float* __restrict im,
+                                                           TransformPart part) noexcept
+    {
+        if (part != TransformPart::secondHalf)
+        {
+            const int bitsShift = t.maxBits - log2Of (half);
+            for (int k = 0; k < half; ++k)
+            {
+                const int j = t.bitReversed[k] >> bitsShift;
+                re[j] = x[2 * k];
+                im[j] = x[2 * k + 1];
+            }
+            stagesOfFirstHalf<half> (re, im, t);
+        }
+        if (part == TransformPart::firstHalf)
+            return;
+        stagesOfSecondHalf<half> (re, im, t);
+
+        const float* wr = t.wr + half - 1;
+        const float* wi = t.splitWi + half - 1;
+        const float zr0 = re[0], zi0 = im[0];
+        re[0] = zr0 + zi0;
+        im[0] = zr0 - zi0;
+        for (int k = 1; k < half / 2; ++k)
+        {
+            const int m = half - k;
+            const float er = 0.5f * (re[k] + re[m]);
+            const float ei = 0.5f * (im[k] - im[m]);
+            const float orr = 0.5f * (im[k] + im[m]);
+            const float oi = 0.5f * (re[m] - re[k]);
+            const float tr = wr[k] * orr - wi[k] * oi;
+            const float ti = wr[k] * oi + wi[k] * orr;
+            re[k] = er + tr;
+            im[k] = ei + ti;
+            re[m] = er - tr;
+            im[m] = ti - ei;
+        }
+        // Bin half / 2 is its own partner and comes out of the complex transform as it is.
+    }
+
+    // The reverse: Z[k] = E[k] + i O[k] from X[k] and conj (X[half - k]), bit-reversed (this
+    // function, with the first half's stages), transformed back, scaled and interleaved.
+    template <int half>
+    inline __attribute__ ((always_inline)) void joinAndReorder (const Tables& t, float* __restrict re,
+                                                                float* __restrict im, float* __restrict work) noexcept
+    {
+        const float* wr = t.wr + half - 1;
+        const float* wi = t.splitWi + half - 1;
+        const float x0 = re[0], xHalf = im[0];
+        re[0] = 0.5f * (x0 + xHalf);
+        im[0] = 0.5f * (x0 - xHalf);
+        for (int k = 1; k < half / 2; ++k)
+        {
+            const int m = half - k;
+            const float er = 0.5f * (re[k] + re[m]);
+            const float ei = 0.5f * (im[k] - im[m]);
+            const float dr = 0.5f * (re[k] - re[m]);
+            const float di = 0.5f * (im[k] + im[m]);
+            // O = D conj (W^k)
+            const float orr = dr * wr[k] + di * wi[k];
+            const float oi = di * wr[k] - dr * wi[k];
+            re[k] = er - oi;
+            im[k] = ei + orr;
+            re[m] = er + oi;
+            im[m] = orr - ei;
+        }
+
+        // Reordered through the free output buffer: gathering has no branch to mispredict.
+        std::copy_n (re, half, work);
+        std::copy_n (im, half, work + half);
+        const int bitsShift = t.maxBits - log2Of (half);
+        for (int k = 0; k < half; ++k)
+        {
+            const int j = t.bitReversed[k] >> bitsShift;
+            re[k] = work[j];
+            im[k] = work[half + j];
+        }
+        stagesOfFirstHalf<half> (re, im, t);
+    }
+
+    template <int half>
+    inline __attribute__ ((always_inline)) void inverseOf (const Tables& t, float* __restrict re,
+                                                           float* __restrict im, float* __restrict x,
+                                                           TransformPart part) noexcept
+    {
+        if (part != TransformPart::secondHalf)
+            joinAndReorder<half> (t, re, im, x);
+        if (part == TransformPart::firstHalf)
+            return;
+        stagesOfSecondHalf<half> (re, im, t);
+
+        constexpr float scale = 1.0f / (float) half;
+        for (int k = 0; k < half; ++k)
+        {
+            x[2 * k] = re[k] * scale;
+            x[2 * k + 1] = im[k] * scale;
+        }
+    }
+
+    // One version per size and vector width (the clones cannot be templates for every compiler).
+#define GREYLAG_REAL_TRANSFORM_OF_SIZE(half)                                                                   \
+    GREYLAG_VECTOR_CLONES void forward##half (const Tables& t, const float* x, float* re, float* im,           \
+                                              TransformPart part) noexcept                                     \
+    {                                                                                                          \
+        forwardOf<half> (t, x, re, im, part);                                                                  \
+    }                                                                                                          \
+    GREYLAG_VECTOR_CLONES void inverse##half (const Tables& t, float* re, float* im, float* x,                 \
+                                              TransformPart part) noexcept                                     \
+    {                                                                                                          \
+        inverseOf<half> (t, re, im, x, part);                                                                  \
+    }
+
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (8)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (16)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (32)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (64)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (128)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (256)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (512)
+    GREYLAG_REAL_TRANSFORM_OF_SIZE (1024)
+#undef GREYLAG_REAL_TRANSFORM_OF_SIZE
+} // namespace
+
+RealTransform::RealTransform() noexcept
+{
+    for (int half = 1; half <= kMaxHalf; half *= 2)
+        for (int k = 0; k < half; ++k)
+        {
+            const auto [c, s] = cosSinOfTurn (k, 2 * half);
+            forwardRe[(std::size_t) (half - 1 + k)] = (float) c;
+            forwardIm[(std::size_t) (half - 1 + k)] = (float) s;
+            inverseIm[(std::size_t) (half - 1 + k)] = (float) -s;
+        }
+
+    const int bits = log2Of (kMaxHalf);
+    for (int i = 0; i < kMaxHalf; ++i)
+    {
+        int r = 0;
+        for (int bit = 0; bit < bits; ++bit)
+            r |= ((i >> bit) & 1) << (bits - 1 - bit);
+        bitReversed[(std::size_t) i] = (unsigned short) r;
+    }
+}
+
+void RealTransform::forward (const float* x, float* re, float* im, int size, TransformPart part) const noexcept
+{
+    const Tables t { forwardRe.data(), forwardIm.data(), forwardIm.data(), bitReversed.data(), log2Of (kMaxHalf) };
+    switch (size / 2)
+    {
+        case 8: forward8 (t, x, re, im, part); break;
+        case 16: forward16 (t, x, re, im, part); break;
+        case 32: forward32 (t, x, re, im, part); break;
+        case 64: forward64 (t, x, re, im, part); break;
+        case 128: forward128 (t, x, re, im, part); break;
+        case 256: forward256 (t, x, re, im, part); break;
+        case 512: forward512 (t, x, re, im, part); break;
+        case 1024: forward1024 (t, x, re, im, part); break;
+        default: break;
+    }
+}
+
+void RealTransform::inverse (float* re, float* im, float* x, int size, TransformPart part) const noexcept
+{
+    const Tables t { forwardRe.data(), inverseIm.data(), forwardIm.data(), bitReversed.data(), log2Of (kMaxHalf) };
+    switch (size / 2)
+    {
+        case 8: inverse8 (t, re, im, x, part); break;
+        case 16: inverse16 (t, re, im, x, part); break;
+        case 32: inverse32 (t, re, im, x, part); break;
+        case 64: inverse64 (t, re, im, x, part); break;
+        case 128: inverse128 (t, re, im, x, part); break;
+        case 256: inverse256 (t, re, im, x, part); break;
+        case 512: inverse512 (t, re, im, x, part); break;
+        case 1024: inverse1024 (t, re, im, x, part); break;
+        default: break;
+    }
+}
+
+const RealTransform& realTransform() noexcept
+{
+    static const RealTransform instance;
+    return instance;
+}
+
+} // namespace greylag
