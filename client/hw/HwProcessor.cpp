@@ -291,14 +291,21 @@ void Processor::keepDry (const float* left, const float* right, int n) noexcept
     if (dryLength == 0)
         return;
 
+    // Whole runs up to the ring's end and on from its start.
     const int mask = dryLength - 1;
-    for (int i = 0; i < n; ++i)
+    const auto keep = [&] (const float* samples, float* ring)
     {
-        const int at = (dryWritePosition + i) & mask;
-        dryRing[(size_t) at] = left[i];
-        if (right != nullptr)
-            dryRing[(size_t) (dryLength + at)] = right[i];
-    }
+        for (int done = 0; done < n;)
+        {
+            const int at = (dryWritePosition + done) & mask;
+            const int length = juce::jmin (n - done, dryLength - at);
+            std::copy_n (samples + done, length, ring + at);
+            done += length;
+        }
+    };
+    keep (left, dryRing.data());
+    if (right != nullptr)
+        keep (right, dryRing.data() + dryLength);
     dryWritePosition = (dryWritePosition + n) & mask;
 }
 

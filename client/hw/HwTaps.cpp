@@ -1,50 +1,78 @@
 #include "HwTaps.h"
 
+#include <greylag/GreylagClones.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kelderwick::hw
 {
 
 Taps::Taps() : frameStore (std::make_unique<MeterFrame[]> ((size_t) queueSize)) {}
 
+namespace
+{
+    typedef float Float4 __attribute__ ((vector_size (16)));
+    typedef float Float8 __attribute__ ((vector_size (32)));
+    typedef int Mask8 __attribute__ ((vector_size (32)));
+    typedef double Double4 __attribute__ ((vector_size (32)));
+
+    // Eight running lanes (sample i in lane i % 8), written as vectors since the compiler keeps
+    // such a loop scalar; no single lane's sum is reordered.
+    GREYLAG_VECTOR_CLONES void measureLanes (const float* left, const float* right, int n, float& peak,
+                                             float& meanSquare) noexcept
+    {
+        peak = 0.0f;
+        meanSquare = 0.0f;
+        if (n <= 0)
+            return;
+
+        constexpr int lanes = 8;
+        Float8 largest {};
+        Double4 sum[2] = {};
+        const Mask8 magnitude = (Mask8 {} | 0x7fffffff);
+        for (const float* channel : { left, right })
+        {
+            if (channel == nullptr)
+                continue;
+            int i = 0;
+            for (; i + lanes <= n; i += lanes)
+            {
+                Float8 v;
+                std::memcpy (&v, channel + i, sizeof (v));
+                const auto a = (Float8) ((Mask8) v & magnitude);
+                const Mask8 larger = largest < a;
+                largest = (Float8) (((Mask8) a & larger) | ((Mask8) largest & ~larger));
+
+                for (int half = 0; half < 2; ++half)
+                {
+                    Float4 quarter;
+                    std::memcpy (&quarter, channel + i + 4 * half, sizeof (quarter));
+                    const auto x = __builtin_convertvector (quarter, Double4);
+                    sum[half] += x * x;
+                }
+            }
+            for (; i < n; ++i)
+            {
+                largest[0] = std::max (largest[0], std::abs (channel[i]));
+                sum[0][0] += (double) channel[i] * channel[i];
+            }
+        }
+
+        double total = 0.0;
+        for (int k = 0; k < lanes; ++k)
+        {
+            peak = std::max (peak, largest[k]);
+            total += sum[k / 4][k % 4];
+        }
+        meanSquare = (float) (total / (double) (right != nullptr ? 2 * n : n));
+    }
+} // namespace
+
 void Taps::measure (const float* left, const float* right, int n, float& peak, float& meanSquare) noexcept
 {
-    peak = 0.0f;
-    meanSquare = 0.0f;
-    if (n <= 0)
-        return;
-
-    // Eight running lanes, so the loop vectorises without reordering any single lane's sum.
-    constexpr int lanes = 8;
-    float largest[lanes] = {};
-    double sum[lanes] = {};
-    for (const float* channel : { left, right })
-    {
-        if (channel == nullptr)
-            continue;
-        int i = 0;
-        for (; i + lanes <= n; i += lanes)
-            for (int k = 0; k < lanes; ++k)
-            {
-                const float v = channel[i + k];
-                largest[k] = std::max (largest[k], std::abs (v));
-                sum[k] += (double) v * v;
-            }
-        for (; i < n; ++i)
-        {
-            largest[0] = std::max (largest[0], std::abs (channel[i]));
-            sum[0] += (double) channel[i] * channel[i];
-        }
-    }
-
-    double total = 0.0;
-    for (int k = 0; k < lanes; ++k)
-    {
-        peak = std::max (peak, largest[k]);
-        total += sum[k];
-    }
-    meanSquare = (float) (total / (double) (right != nullptr ? 2 * n : n));
+    measureLanes (left, right, n, peak, meanSquare);
 }
 
 void Taps::tapOutput (const float* left, const float* right, int n, MeterFrame& frame) noexcept

@@ -81,22 +81,25 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
         processChannel (right, numSamples, rightSection, rightGain);
 }
 
-// Both channels in one loop: their recursions are independent and overlap in the CPU.
+// Both channels in the lanes of one register; lane by lane the arithmetic is the scalar one.
 void UnitLayer::processPair (float* left, float* right, int n) noexcept
 {
-    auto l = leftSection, r = rightSection;
+    typedef double Double2 __attribute__ ((vector_size (16)));
+    const auto& l = leftSection;
+    const auto& r = rightSection;
+    const Double2 b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, a1 { l.a1, r.a1 }, gain { leftGain, rightGain };
+    Double2 state { l.state, r.state };
     for (int i = 0; i < n; ++i)
     {
-        const double xl = left[i], xr = right[i];
-        const double yl = l.b0 * xl + l.state;
-        const double yr = r.b0 * xr + r.state;
-        l.state = l.b1 * xl - l.a1 * yl;
-        r.state = r.b1 * xr - r.a1 * yr;
-        left[i] = (float) (yl * leftGain);
-        right[i] = (float) (yr * rightGain);
+        const Double2 x { (double) left[i], (double) right[i] };
+        const Double2 y = b0 * x + state;
+        state = b1 * x - a1 * y;
+        const Double2 out = y * gain;
+        left[i] = (float) out[0];
+        right[i] = (float) out[1];
     }
-    leftSection.state = l.state;
-    rightSection.state = r.state;
+    leftSection.state = state[0];
+    rightSection.state = state[1];
 }
 
 void UnitLayer::processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept
