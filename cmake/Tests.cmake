@@ -108,7 +108,11 @@ target_compile_definitions(kwt7_host_tests PRIVATE
     KWT7_LV2_URI="${KWT7_LV2_URI}"
     KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
 add_dependencies(kwt7_host_tests KwT7_LV2)
-gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Hosted/IdleInstance.*")
+# Measured with no other test running: JUCE listens for windows coming and going anywhere on the
+# display, so another test's windows would wake the idle instance.
+gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Hosted/IdleInstance.*"
+    PROPERTIES RUN_SERIAL TRUE)
 
 # Debian's LV2 validator (lv2_validate from lv2-dev, running sordi's sord_validate) over the built
 # bundle's metadata.
