@@ -16,7 +16,6 @@ target_sources(kwt7_bench PRIVATE bench/DisplayBench.cpp)
 # The built bundles as hosts run them: the LV2 through lilv, the VST3 through JUCE's own VST3
 # hosting (compiled here, apart from the plug-in's code), beside the engine alone on the same
 # material.
-pkg_check_modules(KWT7_LILV REQUIRED IMPORTED_TARGET lilv-0)
 add_executable(kwt7_hosted_bench bench/BenchMain.cpp bench/HostedBench.cpp)
 kwt7_use_vst3_host(kwt7_hosted_bench)
 target_link_libraries(kwt7_hosted_bench PRIVATE greylag PkgConfig::KWT7_LILV benchmark::benchmark)

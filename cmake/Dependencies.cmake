@@ -18,3 +18,6 @@ pkg_check_modules(KWT7_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # kwt7's loudness figures (BS.1770 integrated loudness with gating, loudness range, true peak):
 # a maintained meter rather than filters and gating of our own.
 pkg_check_modules(KWT7_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+
+# The hosted benchmark and the host tests run the built LV2 bundle through lilv, as a host does.
+pkg_check_modules(KWT7_LILV REQUIRED IMPORTED_TARGET lilv-0)

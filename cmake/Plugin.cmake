@@ -31,6 +31,9 @@ add_custom_command(TARGET KwT7_LV2 POST_BUILD
     COMMAND kwt7_lv2_metadata "$<TARGET_FILE_DIR:KwT7_LV2>"
     VERBATIM)
 
+# The wrappers' message thread on Linux: ours, in place of JUCE's.
+include(cmake/PluginMessageThread.cmake)
+
 target_sources(KwT7 PRIVATE
     client/hw/HwParameterLayout.cpp
     client/hw/HwMidiLearn.cpp

@@ -100,7 +100,20 @@ add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
 kwt7_use_vst3_host(kwt7_host_tests)
 target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
 add_dependencies(kwt7_host_tests KwT7_VST3)
-gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60)
+
+# Idle instances of both formats loaded as hosts load them, the LV2 through lilv; every thread of
+# the host's process is watched.
+target_sources(kwt7_host_tests PRIVATE tests/host/IdleWakeTests.cpp)
+target_link_libraries(kwt7_host_tests PRIVATE PkgConfig::KWT7_LILV)
+target_compile_definitions(kwt7_host_tests PRIVATE
+    KWT7_LV2_URI="${KWT7_LV2_URI}"
+    KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
+add_dependencies(kwt7_host_tests KwT7_LV2)
+gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Hosted/IdleInstance.*")
+# Measured with no other test running: JUCE listens for windows coming and going anywhere on the
+# display, so another test's windows would wake the idle instance.
+gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Hosted/IdleInstance.*"
+    PROPERTIES RUN_SERIAL TRUE)
 
 # Debian's LV2 validator (lv2_validate from lv2-dev, running sordi's sord_validate) over the built
 # bundle's metadata.
