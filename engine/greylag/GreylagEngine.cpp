@@ -6,8 +6,10 @@
 #include "GreylagTwoLanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace greylag
 {
@@ -195,7 +197,9 @@ namespace
         {
         }
 
-        const Params& params;
+        // A copy: the output and dry-delay stores could otherwise alias the settings, and the
+        // compiler would reload every one of them for each sample.
+        const Params params;
         float dcLevel;
         double wetScale;
         float attackComplement, releaseComplement, release2Complement;
@@ -239,6 +243,7 @@ namespace
     // Everything after the convolution for one sample of both channels: gain computer, dry path,
     // mix and DC blocker. x is the input, y the convolution's output; d0 the detector's input,
     // given where a sidechain feeds it. Returns the output samples and sets the gains.
+    template <bool active, bool sidechainFiltered, bool twoStage, bool on>
     inline __attribute__ ((always_inline)) Double2 finishSample (Running& s, Channel& left, Channel& right,
                                                                  const Coefficients& k, Double2 x, Float2 y,
                                                                  const bool sidechain[2], Double2 d0,
@@ -248,14 +253,14 @@ namespace
         const Double2 y2 = widen (y) * k.rateGain; // already divided by the input gain
 
         g = fixedGain;
-        if (p.active)
+        if constexpr (active)
         {
             // The detector hears the stage at the level it is driven.
             const Double2 driven = y2 * p.inputGain;
             d0[0] = sidechain[0] ? d0[0] : driven[0];
             d0[1] = sidechain[1] ? d0[1] : driven[1];
 
-            if (p.sidechainFilterOn)
+            if constexpr (sidechainFiltered)
             {
                 const Double2 v = widen (narrow (d0));
                 const Double2 filtered = p.b0 * v + s.z1;
@@ -275,14 +280,14 @@ namespace
             const Float2 coefficient = select (rising, both (p.attack), both (p.release));
             const Float2 complement = select (rising, both (k.attackComplement), both (k.releaseComplement));
             s.env = coefficient * s.env + complement * e;
-            if (p.twoStage)
+            if constexpr (twoStage)
             {
                 const Float2 coefficient2 = select (rising, both (p.attack), both (p.release2));
                 const Float2 complement2 = select (rising, both (k.attackComplement), both (k.release2Complement));
                 s.env2 = coefficient2 * s.env2 + complement2 * e;
             }
 
-            const Float2 combined = p.twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
+            const Float2 combined = twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
             g = widen (1.0f / (1.0f + combined / p.thresholdLevel));
         }
 
@@ -292,7 +297,7 @@ namespace
         right.dryDelay[(size_t) s.dryPosition] = delayed[1];
         s.dryPosition = (s.dryPosition + 1) % kBlockSamples;
 
-        if (! p.on)
+        if constexpr (! on)
             return x;
 
         const Double2 wet = k.wetScale * g * y2;
@@ -301,6 +306,64 @@ namespace
         s.dcIn = m;
         s.dcOut = out;
         return widen (out);
+    }
+
+    // What a run of samples reads and writes besides the channels.
+    struct RunIo
+    {
+        const double* inL;
+        const double* inR;
+        double* outL;
+        double* outR;
+        const double* sidechainL; // null: the detector hears the stage
+        const double* sidechainR;
+        Double2 fixedGain;
+        double* trace; // the left gains, while room lasts
+        int traceRoom;
+    };
+
+    // A run of samples within one convolution block, with the settings' switches fixed so that
+    // the loop carries no branch on them. Returns how many gains it traced.
+    template <bool active, bool sidechainFiltered, bool twoStage, bool on>
+    int finishRun (Running& state, Channel& left, Channel& right, const Coefficients& k, const RunIo& io, int start,
+                   int n) noexcept
+    {
+        // In locals, so that the stores of the loop cannot touch them.
+        Running s = state;
+        const auto coefficients = k;
+        const bool sidechain[2] { io.sidechainL != nullptr, io.sidechainR != nullptr };
+        int traced = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const Double2 d0 { sidechain[0] ? io.sidechainL[i] : 0.0, sidechain[1] ? io.sidechainR[i] : 0.0 };
+            Double2 gain;
+            const Double2 out = finishSample<active, sidechainFiltered, twoStage, on> (
+                s, left, right, coefficients, Double2 { io.inL[i], io.inR[i] },
+                Float2 { left.outputBlock[(size_t) (start + i)], right.outputBlock[(size_t) (start + i)] }, sidechain,
+                d0, io.fixedGain, gain);
+            io.outL[i] = out[0];
+            io.outR[i] = out[1];
+            if (traced < io.traceRoom)
+                io.trace[traced++] = gain[0];
+        }
+        state = s;
+        return traced;
+    }
+
+    using FinishRun = int (*) (Running&, Channel&, Channel&, const Coefficients&, const RunIo&, int, int) noexcept;
+
+    template <int... index>
+    constexpr std::array<FinishRun, sizeof...(index)> finishRuns (std::integer_sequence<int, index...>) noexcept
+    {
+        return { &finishRun<(index & 1) != 0, (index & 2) != 0, (index & 4) != 0, (index & 8) != 0>... };
+    }
+
+    constexpr auto kFinishRuns = finishRuns (std::make_integer_sequence<int, 16> {});
+
+    FinishRun finishRunFor (const Params& p) noexcept
+    {
+        return kFinishRuns[(size_t) ((p.active ? 1 : 0) | (p.sidechainFilterOn ? 2 : 0) | (p.twoStage ? 4 : 0)
+                                     | (p.on ? 8 : 0))];
     }
 } // namespace
 
@@ -353,23 +416,17 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
 
         // Both channels at once, one lane each.
         Running lanes (left, right);
-        const bool sidechain[2] { scL != nullptr, scR != nullptr };
-        const Double2 fixedGain { fixedGainL, fixedGainR };
-        for (int i = 0; i < segment; ++i)
-        {
-            const int at = done + i;
-            const Double2 d0 { sidechain[0] ? scL[at] : 0.0, sidechain[1] ? scR[at] : 0.0 };
-            Double2 gain;
-            const Double2 out = finishSample (lanes, left, right, k, Double2 { inL[at], inR[at] },
-                                              Float2 { left.outputBlock[(size_t) (start + i)],
-                                                       right.outputBlock[(size_t) (start + i)] },
-                                              sidechain, d0, fixedGain, gain);
-            outL[at] = out[0];
-            outR[at] = out[1];
-
-            if (gainTrace.samples != nullptr && gainTrace.count < gainTrace.capacity)
-                gainTrace.samples[gainTrace.count++] = gain[0];
-        }
+        const bool tracing = gainTrace.samples != nullptr;
+        const RunIo io { inL + done,
+                         inR + done,
+                         outL + done,
+                         outR + done,
+                         scL != nullptr ? scL + done : nullptr,
+                         scR != nullptr ? scR + done : nullptr,
+                         Double2 { fixedGainL, fixedGainR },
+                         tracing ? gainTrace.samples + gainTrace.count : nullptr,
+                         tracing ? gainTrace.capacity - gainTrace.count : 0 };
+        gainTrace.count += finishRunFor (*now) (lanes, left, right, k, io, start, segment);
         lanes.storeInto (left, 0);
         lanes.storeInto (right, 1);
 
