@@ -142,3 +142,32 @@ TEST (TamberloPort, ReconfigureKeepsLargerBuffersAndStopRestsTheControls)
     EXPECT_FLOAT_EQ (p.release, (float) std::exp (-1.0 / (2.0 * 96000.0)));
     EXPECT_FALSE (p.twoStage);
 }
+
+// Unchanged controls are not worked out again, but whatever replaced their coefficients (the
+// rest state, another rate) is undone by the next apply of the same controls.
+TEST (TamberloPort, SameControlsAgainRestoreTheirCoefficientsAfterRestOrRateChange)
+{
+    TamberloPort port;
+    port.prepare (48000.0, 64);
+    auto controls = defaults();
+    controls[1] = 0.4f;  // threshold
+    controls[2] = 0.8f;  // two-stage time constant
+    controls[5] = 0.12f; // sidechain filter
+    port.apply (controls.data());
+    const auto applied = port.getParams();
+
+    port.stop();
+    port.apply (controls.data());
+    const auto& p = port.getParams();
+    EXPECT_EQ (p.thresholdLevel, applied.thresholdLevel);
+    EXPECT_EQ (p.attack, applied.attack);
+    EXPECT_EQ (p.release, applied.release);
+    EXPECT_EQ (p.detectorCoefficient, applied.detectorCoefficient);
+    EXPECT_TRUE (p.twoStage);
+
+    port.reconfigure (96000.0, 64);
+    port.apply (controls.data());
+    EXPECT_NE (p.attack, applied.attack);
+    EXPECT_NE (p.b0, applied.b0);
+    EXPECT_EQ (p.thresholdLevel, applied.thresholdLevel);
+}

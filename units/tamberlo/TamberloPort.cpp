@@ -68,6 +68,7 @@ void TamberloPort::resizeBuffers (int size)
 void TamberloPort::prepare (double rate, int maxBlockSize)
 {
     sampleRate = rate;
+    appliedValid = false;
     engine->prepare (rate);
     resizeBuffers (maxBlockSize);
     unitLayer.prepare (rate);
@@ -93,6 +94,7 @@ void TamberloPort::stop()
 // Until the next apply replaces it: a gentle, slow setting at the current rate.
 void TamberloPort::setRestState (double rate) noexcept
 {
+    appliedValid = false;
     params->thresholdLevel = 0.1f;
     params->attack = (float) std::exp (-1.0 / ((double) 0.0004f * rate));
     params->release = (float) std::exp (-1.0 / (2.0 * rate));
@@ -135,16 +137,24 @@ void TamberloPort::apply (const float* values)
         dcValue = adjusted (dcValue, dcThresholdEntry, 1.0);
     }
 
+    const std::array<double, 7> controls { values[inputGain], thresholdValue, values[output], sidechainValue,
+                                           dcValue,           values[mix],    values[timeConstant] };
+    if (appliedValid && controls == appliedControls && appliedRate == sampleRate)
+        return;
+    appliedControls = controls;
+    appliedRate = sampleRate;
+    appliedValid = true;
+
     auto& p = *params;
     p.active = true;
-    p.setParam (greylag::paramId::inputGain, values[inputGain], sampleRate);
-    p.setParam (greylag::paramId::threshold, thresholdValue, sampleRate);
-    p.setParam (greylag::paramId::output, values[output], sampleRate);
-    p.setParam (greylag::paramId::sidechainFilter, sidechainValue, sampleRate);
-    p.setParam (greylag::paramId::dcThreshold, dcValue, sampleRate);
-    p.setParam (greylag::paramId::mix, values[mix], sampleRate);
+    p.setParam (greylag::paramId::inputGain, controls[0], sampleRate);
+    p.setParam (greylag::paramId::threshold, controls[1], sampleRate);
+    p.setParam (greylag::paramId::output, controls[2], sampleRate);
+    p.setParam (greylag::paramId::sidechainFilter, controls[3], sampleRate);
+    p.setParam (greylag::paramId::dcThreshold, controls[4], sampleRate);
+    p.setParam (greylag::paramId::mix, controls[5], sampleRate);
     p.setParam (greylag::paramId::unused, 0.0, sampleRate);
-    p.setParam (greylag::paramId::timeConstant, values[timeConstant], sampleRate);
+    p.setParam (greylag::paramId::timeConstant, controls[6], sampleRate);
     p.setParam (greylag::paramId::on, 1.0, sampleRate);
     p.setParam (greylag::paramId::externalSidechain, 0.0, sampleRate);
 }

@@ -4,6 +4,7 @@
 #include <client/hw/HwUnitLayer.h>
 #include <greylag/GreylagEngine.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,11 @@ private:
     std::vector<double> leftIn, rightIn, leftOut, rightOut;
     std::vector<double> gainTrace;
     double sampleRate = 48000.0;
+    // The control values last turned into coefficients, at that rate; the coefficients are only
+    // worked out again when one of them changes.
+    std::array<double, 7> appliedControls {};
+    double appliedRate = 0.0;
+    bool appliedValid = false;
     float gainReduction = 0.0f;
     kelderwick::hw::UnitLayer unitLayer;
 };
