@@ -81,8 +81,29 @@ void UnitLayer::process (float* left, float* right, int numSamples) noexcept
         processChannel (right, numSamples, rightSection, rightGain);
 }
 
-// Both channels in the lanes of one register; lane by lane the arithmetic is the scalar one.
+void UnitLayer::processFrom (const double* inLeft, const double* inRight, float* left, float* right, int n) noexcept
+{
+    if (couplingOn && ! isReference())
+    {
+        processPair (inLeft, inRight, left, right, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (float) inLeft[i];
+        right[i] = (float) inRight[i];
+    }
+    process (left, right, n);
+}
+
 void UnitLayer::processPair (float* left, float* right, int n) noexcept
+{
+    processPair (left, right, left, right, n);
+}
+
+// Both channels in the lanes of one register; lane by lane the arithmetic is the scalar one.
+template <typename Sample>
+void UnitLayer::processPair (const Sample* inLeft, const Sample* inRight, float* left, float* right, int n) noexcept
 {
     typedef double Double2 __attribute__ ((vector_size (16)));
     const auto& l = leftSection;
@@ -91,7 +112,8 @@ void UnitLayer::processPair (float* left, float* right, int n) noexcept
     Double2 state { l.state, r.state };
     for (int i = 0; i < n; ++i)
     {
-        const Double2 x { (double) left[i], (double) right[i] };
+        // Rounded to float first whatever the input's precision.
+        const Double2 x { (double) (float) inLeft[i], (double) (float) inRight[i] };
         const Double2 y = b0 * x + state;
         state = b1 * x - a1 * y;
         const Double2 out = y * gain;

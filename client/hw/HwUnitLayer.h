@@ -22,6 +22,11 @@ public:
     // In place; either channel may be null.
     void process (float* left, float* right, int numSamples) noexcept;
 
+    // Both channels from double precision to float: the same bits as rounding them to float and
+    // calling process, in one pass.
+    void processFrom (const double* inLeft, const double* inRight, float* left, float* right,
+                      int numSamples) noexcept;
+
     // values[row][unit] of an entry, the entry's identity for a unit other than 1 to 3, and 0 for
     // an index outside the table.
     double value (int entry, int row) const noexcept;
@@ -53,6 +58,8 @@ private:
     static FirstOrder sectionOf (const juce::dsp::IIR::Filter<double>& filter) noexcept;
     void processChannel (float* samples, int n, FirstOrder& section, double gain) noexcept;
     void processPair (float* left, float* right, int n) noexcept;
+    template <typename Sample>
+    void processPair (const Sample* inLeft, const Sample* inRight, float* left, float* right, int n) noexcept;
 
     const unit::Table* table;
     std::atomic<bool> reference { false };

@@ -181,14 +181,11 @@ void TamberloPort::process (float* left, float* right, int numSamples)
                          nullptr);
         engine->gainTrace = {};
 
-        std::transform (leftOut.begin(), leftOut.begin() + n, left + start, [] (double v) { return (float) v; });
-        std::transform (rightOut.begin(), rightOut.begin() + n, right + start, [] (double v) { return (float) v; });
+        unitLayer.processFrom (leftOut.data(), rightOut.data(), left + start, right + start, n);
 
         const double lastGain = std::clamp (gainTrace[(size_t) n - 1], 1e-6, 1.0);
         gainReduction = (float) (20.0 * std::log10 (lastGain));
     }
-
-    unitLayer.process (left, right, numSamples);
 }
 
 } // namespace tamberlo
