@@ -200,7 +200,8 @@ TEST (Engine, ProcessAndPrepareNeitherAllocateNorLock)
     Signal out (tone.size()), trace (tone.size());
 
     RealtimeGuard guard;
-    for (double rate : { 176400.0, 48000.0, 8000.0 })
+    // Every length of the convolution's tail partitions, a derived kernel and none.
+    for (double rate : { 176400.0, 48000.0, 384000.0, 250000.0, 8000.0 })
     {
         engine->prepare (rate);
         engine->gainTrace = { trace.data(), 0, (int) trace.size() };
