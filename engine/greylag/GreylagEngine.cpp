@@ -182,7 +182,7 @@ void Engine::clearState() noexcept
 
 namespace
 {
-    // The coefficients of one call, read once.
+    // The coefficients of one run of samples, worked out once.
     struct Coefficients
     {
         explicit Coefficients (const Params& p, double rateGain, float dcCoefficient) noexcept
@@ -197,9 +197,7 @@ namespace
         {
         }
 
-        // A copy: the output and dry-delay stores could otherwise alias the settings, and the
-        // compiler would reload every one of them for each sample.
-        const Params params;
+        const Params& params;
         float dcLevel;
         double wetScale;
         float attackComplement, releaseComplement, release2Complement;
@@ -325,12 +323,14 @@ namespace
     // A run of samples within one convolution block, with the settings' switches fixed so that
     // the loop carries no branch on them. Returns how many gains it traced.
     template <bool active, bool sidechainFiltered, bool twoStage, bool on>
-    int finishRun (Running& state, Channel& left, Channel& right, const Coefficients& k, const RunIo& io, int start,
-                   int n) noexcept
+    int finishRun (Channel& left, Channel& right, const Params& settings, double rateGain, float dcCoefficient,
+                   const RunIo& io, int start, int n) noexcept
     {
-        // In locals, so that the stores of the loop cannot touch them.
-        Running s = state;
-        const auto coefficients = k;
+        // State and settings in locals, so that the loop's stores cannot touch them and nothing is
+        // reloaded for each sample.
+        Running s (left, right);
+        const Params p = settings;
+        const Coefficients coefficients (p, rateGain, dcCoefficient);
         const bool sidechain[2] { io.sidechainL != nullptr, io.sidechainR != nullptr };
         int traced = 0;
         for (int i = 0; i < n; ++i)
@@ -346,11 +346,12 @@ namespace
             if (traced < io.traceRoom)
                 io.trace[traced++] = gain[0];
         }
-        state = s;
+        s.storeInto (left, 0);
+        s.storeInto (right, 1);
         return traced;
     }
 
-    using FinishRun = int (*) (Running&, Channel&, Channel&, const Coefficients&, const RunIo&, int, int) noexcept;
+    using FinishRun = int (*) (Channel&, Channel&, const Params&, double, float, const RunIo&, int, int) noexcept;
 
     template <int... index>
     constexpr std::array<FinishRun, sizeof...(index)> finishRuns (std::integer_sequence<int, index...>) noexcept
@@ -407,7 +408,6 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
             gliding.dcShare = (float) glideNow.dcShare;
             now = &gliding;
         }
-        const Coefficients k (*now, rateGain, dcCoefficient);
 
         // The tube stage comes first for the whole segment: it feeds only the convolution's
         // input block, which is not read until the block is full.
@@ -415,7 +415,6 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
         tubeStage (inR + done, right.inputBlock.data() + start, segment, now->inputGain);
 
         // Both channels at once, one lane each.
-        Running lanes (left, right);
         const bool tracing = gainTrace.samples != nullptr;
         const RunIo io { inL + done,
                          inR + done,
@@ -426,9 +425,7 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
                          Double2 { fixedGainL, fixedGainR },
                          tracing ? gainTrace.samples + gainTrace.count : nullptr,
                          tracing ? gainTrace.capacity - gainTrace.count : 0 };
-        gainTrace.count += finishRunFor (*now) (lanes, left, right, k, io, start, segment);
-        lanes.storeInto (left, 0);
-        lanes.storeInto (right, 1);
+        gainTrace.count += finishRunFor (*now) (left, right, *now, rateGain, dcCoefficient, io, start, segment);
 
         done += segment;
         left.blockPosition = right.blockPosition = start + segment;

@@ -1,5 +1,6 @@
 #include "GreylagRealTransform.h"
 
+#include "GreylagButterflies.h"
 #include "GreylagClones.h"
 
 #include <algorithm>
@@ -63,41 +64,6 @@ namespace
         const unsigned short* bitReversed;
         int maxBits;
     };
-
-    // One stage of an n-point complex transform; sizes are constants so the compiler can unroll
-    // and vectorise the short early stages across groups as well as the long late ones within one.
-    template <int n, int half>
-    inline __attribute__ ((always_inline)) void stage (float* __restrict re, float* __restrict im,
-                                                       const float* __restrict wr, const float* __restrict wi) noexcept
-    {
-        for (int start = 0; start < n; start += 2 * half)
-        {
-            float* aRe = re + start;
-            float* aIm = im + start;
-            float* bRe = aRe + half;
-            float* bIm = aIm + half;
-            for (int k = 0; k < half; ++k)
-            {
-                const float vRe = bRe[k] * wr[k] - bIm[k] * wi[k];
-                const float vIm = bRe[k] * wi[k] + bIm[k] * wr[k];
-                bRe[k] = aRe[k] - vRe;
-                bIm[k] = aIm[k] - vIm;
-                aRe[k] += vRe;
-                aIm[k] += vIm;
-            }
-        }
-    }
-
-    template <int n, int half = 1>
-    inline __attribute__ ((always_inline)) void stages (float* __restrict re, float* __restrict im, const float* wr,
-                                                        const float* wi) noexcept
-    {
-        if constexpr (half < n)
-        {
-            stage<n, half> (re, im, wr + half - 1, wi + half - 1);
-            stages<n, 2 * half> (re, im, wr, wi);
-        }
-    }
 
     // The stages of a half-point transform but the last work on its two halves apart; the first
     // half's, and then the second half's with the last stage, are the two halves of the work.
@@ -258,12 +224,7 @@ RealTransform::RealTransform() noexcept
 
     const int bits = log2Of (kMaxHalf);
     for (int i = 0; i < kMaxHalf; ++i)
-    {
-        int r = 0;
-        for (int bit = 0; bit < bits; ++bit)
-            r |= ((i >> bit) & 1) << (bits - 1 - bit);
-        bitReversed[(std::size_t) i] = (unsigned short) r;
-    }
+        bitReversed[(std::size_t) i] = (unsigned short) reversedBits (i, bits);
 }
 
 void RealTransform::forward (const float* x, float* re, float* im, int size, TransformPart part) const noexcept
