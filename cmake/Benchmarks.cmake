@@ -17,10 +17,6 @@ target_sources(kwt7_bench PRIVATE bench/DisplayBench.cpp)
 # hosting (compiled here, apart from the plug-in's code), beside the engine alone on the same
 # material.
 add_executable(kwt7_hosted_bench bench/BenchMain.cpp bench/HostedBench.cpp)
-kwt7_use_vst3_host(kwt7_hosted_bench)
-target_link_libraries(kwt7_hosted_bench PRIVATE greylag PkgConfig::KWT7_LILV benchmark::benchmark)
-target_compile_definitions(kwt7_hosted_bench PRIVATE
-    KWT7_LV2_URI="${KWT7_LV2_URI}"
-    KWT7_LV2_BUNDLE_PARENT="$<TARGET_GENEX_EVAL:KwT7_LV2,$<TARGET_PROPERTY:KwT7_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>/..")
-add_dependencies(kwt7_hosted_bench KwT7_LV2 KwT7_VST3)
+kwt7_use_bundle_hosts(kwt7_hosted_bench)
+target_link_libraries(kwt7_hosted_bench PRIVATE greylag benchmark::benchmark)
 set_target_properties(kwt7_hosted_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

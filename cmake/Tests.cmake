@@ -89,26 +89,23 @@ target_compile_definitions(kwt7_vst3_host PUBLIC
     JUCE_STANDALONE_APPLICATION=1
     KWT7_VST3_BUNDLE="$<TARGET_GENEX_EVAL:KwT7_VST3,$<TARGET_PROPERTY:KwT7_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
-function(kwt7_use_vst3_host target)
-    target_link_libraries(${target} PRIVATE kwt7_vst3_host)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,COMPILE_DEFINITIONS>)
-    add_dependencies(${target} KwT7_VST3)
+# A host of both built bundles (tests/support/HostedBundles.h): JUCE's VST3 hosting and lilv.
+function(kwt7_use_bundle_hosts target)
+    target_link_libraries(${target} PRIVATE kwt7_vst3_host PkgConfig::KWT7_LILV)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} $<TARGET_PROPERTY:kwt7_vst3_host,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,COMPILE_DEFINITIONS>
+        KWT7_LV2_URI="${KWT7_LV2_URI}"
+        KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
+    add_dependencies(${target} KwT7_VST3 KwT7_LV2)
 endfunction()
 
 add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
-kwt7_use_vst3_host(kwt7_host_tests)
+kwt7_use_bundle_hosts(kwt7_host_tests)
 target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
-add_dependencies(kwt7_host_tests KwT7_VST3)
 
 # Idle instances of both formats loaded as hosts load them, the LV2 through lilv; every thread of
 # the host's process is watched.
 target_sources(kwt7_host_tests PRIVATE tests/host/IdleWakeTests.cpp)
-target_link_libraries(kwt7_host_tests PRIVATE PkgConfig::KWT7_LILV)
-target_compile_definitions(kwt7_host_tests PRIVATE
-    KWT7_LV2_URI="${KWT7_LV2_URI}"
-    KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
-add_dependencies(kwt7_host_tests KwT7_LV2)
 gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-Hosted/IdleInstance.*")
 # Measured with no other test running: JUCE listens for windows coming and going anywhere on the
 # display, so another test's windows would wake the idle instance.

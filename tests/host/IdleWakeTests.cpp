@@ -2,14 +2,9 @@
 // host's process: every thread's context switches are counted over a quiet stretch. The built
 // VST3 is loaded through JUCE's own VST3 hosting, the LV2 through lilv, as hosts load them.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "../support/HostedBundles.h"
 
 #include <gtest/gtest.h>
-#include <lilv/lilv.h>
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <chrono>
 #include <filesystem>
@@ -97,14 +92,7 @@ using Loaded = std::shared_ptr<void>;
 
 Loaded loadVst3 (bool editorFirst)
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    std::shared_ptr<juce::AudioPluginInstance> plugin =
-        format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    std::shared_ptr<juce::AudioPluginInstance> plugin = kwt7::test::loadVst3Bundle (48000.0, 512);
     if (plugin == nullptr)
         return nullptr;
     plugin->prepareToPlay (48000.0, 512);
@@ -124,73 +112,10 @@ Loaded loadVst3 (bool editorFirst)
     return plugin;
 }
 
-// The host side of the URID map: one number per URI.
-struct UridMap
-{
-    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& ids = static_cast<UridMap*> (handle)->ids;
-        return ids.emplace (uri, (LV2_URID) ids.size() + 1).first->second;
-    }
-    std::map<std::string, LV2_URID> ids;
-};
-
-// The built LV2 bundle instantiated and activated with the features JUCE's wrapper requires.
-class Lv2Host
-{
-public:
-    Lv2Host() : world (lilv_world_new())
-    {
-        auto* bundle = lilv_new_file_uri (world, nullptr, KWT7_LV2_BUNDLE "/");
-        lilv_world_load_bundle (world, bundle);
-        lilv_node_free (bundle);
-        auto* uri = lilv_new_uri (world, KWT7_LV2_URI);
-        const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-        if (plugin == nullptr)
-            return;
-
-        mapFeature = { &urids, &UridMap::map };
-        const auto intType = UridMap::map (&urids, LV2_ATOM__Int);
-        const auto maxBlockKey = UridMap::map (&urids, LV2_BUF_SIZE__maxBlockLength);
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof (int32_t), intType, &maxBlock };
-        features[0] = { LV2_URID__map, &mapFeature };
-        features[1] = { LV2_OPTIONS__options, options };
-        features[2] = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const LV2_Feature* list[] = { &features[0], &features[1], &features[2], nullptr };
-        instance = lilv_plugin_instantiate (plugin, 48000.0, list);
-        if (instance != nullptr)
-            lilv_instance_activate (instance);
-    }
-
-    ~Lv2Host()
-    {
-        if (instance != nullptr)
-        {
-            lilv_instance_deactivate (instance);
-            lilv_instance_free (instance);
-        }
-        lilv_world_free (world);
-    }
-
-    bool loaded() const { return instance != nullptr; }
-
-private:
-    LilvWorld* world;
-    LilvInstance* instance = nullptr;
-    UridMap urids;
-    LV2_URID_Map mapFeature {};
-    int32_t maxBlock = 512;
-    LV2_Options_Option options[2] {};
-    LV2_Feature features[3] {};
-
-    JUCE_DECLARE_NON_COPYABLE (Lv2Host)
-};
-
 Loaded loadLv2()
 {
-    auto host = std::make_shared<Lv2Host>();
-    return host->loaded() ? host : nullptr;
+    auto host = std::make_shared<kwt7::test::Lv2Instance> (48000.0, 512);
+    return host->ok() ? host : nullptr;
 }
 
 struct IdleCase

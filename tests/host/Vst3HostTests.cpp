@@ -1,7 +1,7 @@
 // Loads the built VST3 bundle through JUCE's own VST3 host, as a DAW would, and checks what the
 // host sees. This program is a host: it does not link the plug-in's code.
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "../support/HostedBundles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,7 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], rate, block, error);
-}
+using kwt7::test::loadVst3Bundle;
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
 {
@@ -66,7 +57,7 @@ TEST (Vst3Host, DescribesThePlugin)
 
 TEST (Vst3Host, ParametersLatencyAndBypass)
 {
-    auto plugin = load();
+    auto plugin = loadVst3Bundle();
     ASSERT_NE (plugin, nullptr);
 
     const juce::StringArray names { "Input Gain", "Threshold",        "Time Constant", "Mix",
@@ -99,7 +90,7 @@ TEST (Vst3Host, LimitsInStereoAndMono)
     for (int channels : { 2, 1 })
     {
         SCOPED_TRACE (channels);
-        auto plugin = load();
+        auto plugin = loadVst3Bundle();
         ASSERT_NE (plugin, nullptr);
         const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
         juce::AudioProcessor::BusesLayout layout;
@@ -115,7 +106,7 @@ TEST (Vst3Host, LimitsInStereoAndMono)
         EXPECT_LT (20.0f * std::log10 (limited / open), -10.0f);
     }
 
-    auto plugin = load();
+    auto plugin = loadVst3Bundle();
     juce::AudioProcessor::BusesLayout surround;
     surround.inputBuses.add (juce::AudioChannelSet::create5point0());
     surround.outputBuses.add (juce::AudioChannelSet::create5point0());
@@ -124,7 +115,7 @@ TEST (Vst3Host, LimitsInStereoAndMono)
 
 TEST (Vst3Host, StateRoundTrip)
 {
-    auto first = load();
+    auto first = loadVst3Bundle();
     ASSERT_NE (first, nullptr);
     parameterNamed (*first, "Threshold")->setValueNotifyingHost (0.7f);
     parameterNamed (*first, "Time Constant")->setValueNotifyingHost (1.0f);
@@ -134,7 +125,7 @@ TEST (Vst3Host, StateRoundTrip)
     // The wrapper lists programs only when there is more than one to choose from.
     EXPECT_LE (first->getNumPrograms(), 1);
 
-    auto second = load();
+    auto second = loadVst3Bundle();
     second->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (parameterNamed (*second, "Threshold")->getValue(), 0.7f, 1e-6f);
     EXPECT_EQ (parameterNamed (*second, "Time Constant")->getCurrentValueAsText(), "6");
@@ -147,7 +138,7 @@ TEST (Vst3Host, EditorOpensResizesAndClosesWhileAudioRuns)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
 
-    auto plugin = load();
+    auto plugin = loadVst3Bundle();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
     plugin->prepareToPlay (48000.0, 512);
