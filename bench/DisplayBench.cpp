@@ -1,8 +1,8 @@
 // The signal and response displays on the message thread: one tick's analysis (a 4096-point
 // spectrum, the scope's pass over 1024 sample pairs) and one paint, per display kind.
 
-#include <client/hw/HwDisplays.h>
-#include <client/hw/HwProcessor.h>
+#include <client/hw/displays/HwDisplays.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <benchmark/benchmark.h>
 

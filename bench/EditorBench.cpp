@@ -1,8 +1,8 @@
 // The editor's cost on the message thread: painting the whole window (1x and 2x, as on a HiDPI
 // desktop) and one 30 Hz tick with a full feed of meter frames and samples.
 
-#include <client/hw/HwEditor.h>
-#include <client/hw/HwProcessor.h>
+#include <client/hw/editor/HwEditor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Wall time of one probe measurement of the limiter at 48 kHz, on one thread, and how many
 // seconds of signal it processes per second ("rt").
 
-#include <client/hw/HwProbe.h>
+#include <client/hw/processor/HwProbe.h>
 #include <units/tamberlo/TamberloUnit.h>
 
 #include <benchmark/benchmark.h>

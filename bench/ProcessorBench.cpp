@@ -1,7 +1,7 @@
 // The whole plug-in as a host drives it: processBlock's throughput per sample rate and block
 // size ("rt": seconds of audio per CPU second), and the heap memory of one prepared instance.
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <benchmark/benchmark.h>
 

@@ -34,46 +34,54 @@ add_custom_command(TARGET KwT7_LV2 POST_BUILD
 # The wrappers' message thread on Linux: ours, in place of JUCE's.
 include(cmake/PluginMessageThread.cmake)
 
+# The framework, a folder per layer; none includes a folder listed after it (checked here).
+include(cmake/HwLayers.cmake)
+# core: unit records, value text, the guarded JSON and XML readers.
 target_sources(KwT7 PRIVATE
-    client/hw/HwParameterLayout.cpp
-    client/hw/HwMidiLearn.cpp
-    client/hw/HwPresetFile.cpp
-    client/hw/HwProcessor.cpp
-    client/hw/HwProcessorPrograms.cpp
-    client/hw/HwProcessorState.cpp
-    client/hw/HwTaps.cpp
-    client/hw/HwUndo.cpp
-    client/hw/HwUnitLayer.cpp
-    client/hw/HwValueText.cpp
-    client/hw/HwXml.cpp
+    client/hw/core/HwJson.cpp
+    client/hw/core/HwValueText.cpp
+    client/hw/core/HwXml.cpp)
+
+# processor: the processor and its services (probes measure the unit off-line on private ports).
+target_sources(KwT7 PRIVATE
+    client/hw/processor/HwParameterLayout.cpp
+    client/hw/processor/HwMidiLearn.cpp
+    client/hw/processor/HwPresetFile.cpp
+    client/hw/processor/HwProcessor.cpp
+    client/hw/processor/HwProcessorPrograms.cpp
+    client/hw/processor/HwProcessorState.cpp
+    client/hw/processor/HwProbe.cpp
+    client/hw/processor/HwTaps.cpp
+    client/hw/processor/HwUndo.cpp
+    client/hw/processor/HwUnitLayer.cpp)
+
+# theme, face, displays and editor: the window, bottom to top.
+target_sources(KwT7 PRIVATE
+    client/hw/theme/HwTheme.cpp
+    client/hw/theme/HwLookAndFeel.cpp
+    client/hw/face/HwFaceLayout.cpp
+    client/hw/face/HwFaceLayoutArtPass.cpp
+    client/hw/face/HwFaceLayoutRead.cpp
+    client/hw/face/HwFaceControl.cpp
+    client/hw/face/HwFaceControlPaint.cpp
+    client/hw/face/HwFaceplate.cpp
+    client/hw/face/HwFaceBadges.cpp
+    client/hw/displays/HwDisplays.cpp
+    client/hw/displays/HwLevelDisplays.cpp
+    client/hw/displays/HwSignalDisplays.cpp
+    client/hw/displays/HwResponseDisplays.cpp
+    client/hw/displays/HwDisplayUnit.cpp
+    client/hw/displays/HwTransferReading.cpp
+    client/hw/editor/HwMenuBar.cpp
+    client/hw/editor/HwEditor.cpp
+    client/hw/editor/HwEditorCommands.cpp
+    client/notices/NoticesOverlay.cpp)
+
+# The unit.
+target_sources(KwT7 PRIVATE
     units/tamberlo/TamberloPort.cpp
     units/tamberlo/TamberloUnit.cpp
     units/tamberlo/TamberloUnitTable.cpp)
-
-# Editor theme and face layout file reader.
-target_sources(KwT7 PRIVATE
-    client/hw/HwJson.cpp
-    client/hw/HwTheme.cpp
-    client/hw/HwFaceLayout.cpp
-    client/hw/HwFaceLayoutArtPass.cpp
-    client/hw/HwFaceLayoutRead.cpp)
-
-# The editor: look and feel, menu bar, face controls and faceplate.
-target_sources(KwT7 PRIVATE
-    client/hw/HwLookAndFeel.cpp
-    client/hw/HwMenuBar.cpp
-    client/hw/HwFaceControl.cpp
-    client/hw/HwFaceControlPaint.cpp
-    client/hw/HwFaceplate.cpp
-    client/hw/HwFaceBadges.cpp
-    client/hw/HwDisplays.cpp
-    client/hw/HwLevelDisplays.cpp
-    client/hw/HwSignalDisplays.cpp
-    client/hw/HwResponseDisplays.cpp
-    client/hw/HwDisplayUnit.cpp
-    client/notices/NoticesOverlay.cpp
-    client/hw/HwEditor.cpp
-    client/hw/HwEditorCommands.cpp)
 
 # The signed update list: format, signature verification and the update verdict.
 target_sources(KwT7 PRIVATE
@@ -85,11 +93,6 @@ target_sources(KwT7 PRIVATE
     client/update/UpdateConnection.cpp
     client/update/UpdateChecker.cpp
     client/update/UpdateCard.cpp)
-
-# Probes: the unit's curves measured off-line on private ports.
-target_sources(KwT7 PRIVATE
-    client/hw/HwProbe.cpp
-    client/hw/HwTransferReading.cpp)
 
 target_include_directories(KwT7 PUBLIC ${PROJECT_SOURCE_DIR})
 

@@ -1,5 +1,5 @@
 # Until a host attaches its own run loop, JUCE's plug-in wrappers on Linux run a message thread of
-# their own that never sleeps longer than a millisecond. Ours (client/hw/HwPluginMessageThread.h)
+# their own that never sleeps longer than a millisecond. Ours (client/hw/processor/HwPluginMessageThread.h)
 # sleeps until there is something to dispatch. The VST3 wrapper includes JUCE's header by a
 # relative path, so the wrappers are compiled from an overlay of the module in the build folder:
 # links to Debian's files, with ours in place of that one header.
@@ -11,7 +11,7 @@ set(kwt7_replaced_header "utility/juce_LinuxMessageThread.h")
 file(SHA256 "${kwt7_client_module}/${kwt7_replaced_header}" kwt7_replaced_hash)
 if(NOT kwt7_replaced_hash STREQUAL "d2f8ea0e9addee01da395adbdfc8a53a6489db3d456ee13735b1807a8c210874")
     message(FATAL_ERROR "${kwt7_client_module}/${kwt7_replaced_header} is not the one "
-        "client/hw/HwPluginMessageThread.h replaces; compare the two and update the hash here.")
+        "client/hw/processor/HwPluginMessageThread.h replaces; compare the two and update the hash here.")
 endif()
 
 file(REMOVE_RECURSE "${kwt7_client_overlay}")
@@ -20,7 +20,7 @@ file(GLOB_RECURSE kwt7_client_files LIST_DIRECTORIES FALSE RELATIVE "${kwt7_clie
 foreach(relative IN LISTS kwt7_client_files)
     set(original "${kwt7_client_module}/${relative}")
     if(relative STREQUAL kwt7_replaced_header)
-        set(original "${PROJECT_SOURCE_DIR}/client/hw/HwPluginMessageThread.h")
+        set(original "${PROJECT_SOURCE_DIR}/client/hw/processor/HwPluginMessageThread.h")
     endif()
     set(link "${kwt7_client_overlay}/juce_audio_plugin_client/${relative}")
     get_filename_component(folder "${link}" DIRECTORY)
@@ -38,4 +38,4 @@ foreach(kind IN ITEMS LV2 VST3)
     target_include_directories(KwT7_${kind} BEFORE PRIVATE "${kwt7_client_overlay}")
 endforeach()
 
-target_sources(KwT7 PRIVATE client/hw/HwRunLoopWait.cpp)
+target_sources(KwT7 PRIVATE client/hw/processor/HwRunLoopWait.cpp)

@@ -1,8 +1,8 @@
 // Paints the editor and its parts into PNG files, as a user would see them, without a window:
 //   kwt7_editor_shots OUT_FOLDER
 // The processor runs a loud drum-and-bass-like signal first, so meters and displays are live.
-#include <client/hw/HwEditor.h>
-#include <client/hw/HwProcessor.h>
+#include <client/hw/editor/HwEditor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include "ShotSupport.h"
 #include "tests/support/GuiTestSupport.h"

@@ -2,8 +2,8 @@
 
 #include "FaceArtCanvas.h"
 
-#include <client/hw/HwFaceLayout.h>
-#include <client/hw/HwTheme.h>
+#include <client/hw/face/HwFaceLayout.h>
+#include <client/hw/theme/HwTheme.h>
 
 namespace kelderwick::faceart
 {

@@ -2,9 +2,9 @@
 
 #include "CliPlot.h"
 
-#include <client/hw/HwParameterLayout.h>
-#include <client/hw/HwTransferReading.h>
-#include <client/hw/HwValueText.h>
+#include <client/hw/core/HwValueText.h>
+#include <client/hw/displays/HwTransferReading.h>
+#include <client/hw/processor/HwParameterLayout.h>
 
 #include <KeldHwBrand.h>
 

@@ -2,7 +2,7 @@
 
 #include "CliOptions.h"
 
-#include <client/hw/HwProbe.h>
+#include <client/hw/processor/HwProbe.h>
 
 #include <optional>
 

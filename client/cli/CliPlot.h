@@ -1,7 +1,7 @@
 #pragma once
 
-#include <client/hw/HwProbe.h>
-#include <client/hw/HwTheme.h>
+#include <client/hw/processor/HwProbe.h>
+#include <client/hw/theme/HwTheme.h>
 
 #include <juce_graphics/juce_graphics.h>
 

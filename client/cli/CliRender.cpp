@@ -2,9 +2,9 @@
 
 #include "CliAudioFile.h"
 
-#include <client/hw/HwPresetFile.h>
-#include <client/hw/HwProcessor.h>
-#include <client/hw/HwXml.h>
+#include <client/hw/core/HwXml.h>
+#include <client/hw/processor/HwPresetFile.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <greylag/GreylagKernels.h>
 

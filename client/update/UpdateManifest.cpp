@@ -2,7 +2,7 @@
 
 #include "UpdateUrl.h"
 
-#include <client/hw/HwJson.h>
+#include <client/hw/core/HwJson.h>
 
 #include <cstring>
 #include <limits>

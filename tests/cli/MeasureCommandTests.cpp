@@ -1,5 +1,5 @@
 #include <client/cli/CliMeasure.h>
-#include <client/hw/HwTransferReading.h>
+#include <client/hw/displays/HwTransferReading.h>
 #include <units/tamberlo/TamberloUnit.h>
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <array>
 #include <cmath>

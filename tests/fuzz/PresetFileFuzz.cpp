@@ -3,8 +3,8 @@
 
 #include "FuzzSupport.h"
 
-#include <client/hw/HwPresetFile.h>
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwPresetFile.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <memory>
 

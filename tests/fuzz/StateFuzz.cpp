@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <cmath>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "FaceTestSupport.h"
 
-#include "client/hw/HwDisplayUnit.h"
+#include "client/hw/displays/HwDisplayUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/hw/HwFaceplate.h"
-#include "client/hw/HwProcessor.h"
+#include "client/hw/face/HwFaceplate.h"
+#include "client/hw/processor/HwProcessor.h"
 #include "tests/hw/ProcessorFixture.h"
 #include "tests/support/GuiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "client/hw/HwLookAndFeel.h"
+#include "client/hw/theme/HwLookAndFeel.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

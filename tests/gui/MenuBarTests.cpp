@@ -1,4 +1,4 @@
-#include "client/hw/HwMenuBar.h"
+#include "client/hw/editor/HwMenuBar.h"
 #include "tests/support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

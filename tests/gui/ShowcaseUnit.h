@@ -2,7 +2,7 @@
 
 #include "tests/gui/FaceTestSupport.h"
 
-#include "client/hw/HwDisplayUnit.h"
+#include "client/hw/displays/HwDisplayUnit.h"
 #include "units/tamberlo/TamberloUnit.h"
 
 namespace kelderwick::test

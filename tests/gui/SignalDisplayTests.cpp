@@ -1,6 +1,6 @@
 #include "ShowcaseUnit.h"
 
-#include "client/hw/HwSignalDisplays.h"
+#include "client/hw/displays/HwSignalDisplays.h"
 #include "tests/support/RealtimeGuard.h"
 
 #include <gtest/gtest.h>

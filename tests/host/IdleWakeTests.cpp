@@ -28,7 +28,7 @@ constexpr double maxMessageThreadWakesPerSecond = 20.0;
 // and hands each due timer over in a few steps, some 40 switches a second with three timers.
 constexpr double maxSwitchesPerSecond = 100.0;
 
-// The name of the wrappers' own message thread (client/hw/HwPluginMessageThread.h).
+// The name of the wrappers' own message thread (client/hw/processor/HwPluginMessageThread.h).
 const std::string pluginMessageThread = "KW-T7 messages";
 
 struct ThreadSwitches

@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
 
-#include <client/hw/HwPresetFile.h>
+#include <client/hw/processor/HwPresetFile.h>
 
 #include <gtest/gtest.h>
 

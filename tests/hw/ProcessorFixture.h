@@ -1,6 +1,6 @@
 #pragma once
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "../support/RealtimeGuard.h"
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "ReaderTestSupport.h"
 
-#include <client/hw/HwJson.h>
+#include <client/hw/core/HwJson.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <client/hw/HwFaceLayout.h>
-#include <client/hw/HwTheme.h>
+#include <client/hw/face/HwFaceLayout.h>
+#include <client/hw/theme/HwTheme.h>
 
 #include <utility>
 

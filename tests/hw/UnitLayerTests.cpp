@@ -1,4 +1,4 @@
-#include <client/hw/HwUnitLayer.h>
+#include <client/hw/processor/HwUnitLayer.h>
 #include <units/tamberlo/TamberloUnitTable.h>
 
 #include <gtest/gtest.h>

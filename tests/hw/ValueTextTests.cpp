@@ -1,5 +1,5 @@
-#include <client/hw/HwParameterLayout.h>
-#include <client/hw/HwValueText.h>
+#include <client/hw/core/HwValueText.h>
+#include <client/hw/processor/HwParameterLayout.h>
 
 #include <gtest/gtest.h>
 

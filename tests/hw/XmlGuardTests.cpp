@@ -1,4 +1,4 @@
-#include <client/hw/HwXml.h>
+#include <client/hw/core/HwXml.h>
 
 #include <gtest/gtest.h>
 

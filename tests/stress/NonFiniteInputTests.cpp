@@ -2,7 +2,7 @@
 // output exactly as a burst of zeros would, and leaves nothing behind in the envelopes or the
 // filter memories.
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <gtest/gtest.h>
 

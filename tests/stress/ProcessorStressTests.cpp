@@ -7,7 +7,7 @@
 
 #include <tests/support/RealtimeGuard.h>
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // not change the sound (speed, smoothing of moving controls, the bypass path) has to keep these.
 // A deliberate change of the sound updates the table, with the reason in its commit.
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <gtest/gtest.h>
 

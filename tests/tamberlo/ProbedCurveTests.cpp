@@ -1,4 +1,4 @@
-#include <client/hw/HwProbe.h>
+#include <client/hw/processor/HwProbe.h>
 #include <greylag/GreylagKernels.h>
 #include <units/tamberlo/TamberloUnit.h>
 

@@ -1,5 +1,5 @@
-#include <client/hw/HwProcessor.h>
-#include <client/hw/HwValueText.h>
+#include <client/hw/core/HwValueText.h>
+#include <client/hw/processor/HwProcessor.h>
 #include <units/tamberlo/TamberloUnit.h>
 
 #include <gtest/gtest.h>

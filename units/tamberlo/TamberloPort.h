@@ -1,7 +1,7 @@
 #pragma once
 
-#include <client/hw/HwPort.h>
-#include <client/hw/HwUnitLayer.h>
+#include <client/hw/core/HwPort.h>
+#include <client/hw/processor/HwUnitLayer.h>
 #include <greylag/GreylagEngine.h>
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "TamberloPort.h"
 
-#include <client/hw/HwProcessor.h>
+#include <client/hw/processor/HwProcessor.h>
 
 #include <TamberloData.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <client/hw/HwUnitTable.h>
+#include <client/hw/core/HwUnitTable.h>
 
 namespace kelderwick::unit::tables
 {

@@ -1,6 +1,6 @@
 #include "HwDisplayUnit.h"
 
-#include "HwProcessor.h"
+#include <client/hw/processor/HwProcessor.h>
 
 #include <cmath>
 #include <set>

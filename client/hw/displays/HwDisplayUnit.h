@@ -1,8 +1,9 @@
 #pragma once
 
 #include "HwDisplays.h"
-#include "HwFaceplate.h"
 #include "HwResponseDisplays.h"
+
+#include <client/hw/face/HwFaceplate.h>
 
 namespace kelderwick::hw
 {

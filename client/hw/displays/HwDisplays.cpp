@@ -3,15 +3,12 @@
 #include "HwResponseDisplays.h"
 #include "HwTransferReading.h"
 
+#include <client/hw/face/HwNeedle.h>
+
 #include <cmath>
 
 namespace kelderwick::hw
 {
-
-float levelDb (float linear) noexcept
-{
-    return linear > 0.0f ? juce::jmax (-120.0f, 20.0f * std::log10 (linear)) : -120.0f;
-}
 
 Display::Display (const LookAndFeel& lf, juce::String displayTitle, bool hasTitleRow)
     : titled (hasTitleRow), lookAndFeel (lf), title (std::move (displayTitle))

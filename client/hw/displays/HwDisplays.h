@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HwLookAndFeel.h"
-#include "HwProbe.h"
-#include "HwTaps.h"
-#include "HwUnitSpec.h"
+#include <client/hw/core/HwUnitSpec.h>
+#include <client/hw/processor/HwProbe.h>
+#include <client/hw/processor/HwTaps.h>
+#include <client/hw/theme/HwLookAndFeel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,9 +46,6 @@ public:
 
 // The display of a kind, or null for a kind this build has no display for.
 std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec);
-
-// Level in dB of a linear value, floored at -120.
-float levelDb (float linear) noexcept;
 
 // Static transfer curve from the transfer probe, with the live operating points of the last 3 s.
 class TransferDisplay final : public Display

@@ -1,5 +1,6 @@
 #include "HwDisplays.h"
-#include "HwNeedle.h"
+
+#include <client/hw/face/HwNeedle.h>
 
 #include <cmath>
 

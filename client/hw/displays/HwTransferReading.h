@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HwProbe.h"
+#include <client/hw/processor/HwProbe.h>
 
 #include <optional>
 

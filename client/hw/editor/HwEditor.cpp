@@ -1,11 +1,17 @@
 #include "HwEditor.h"
 
-#include "HwProcessor.h"
+#include <client/hw/processor/HwProcessor.h>
 
 #include <cmath>
 
 namespace kelderwick::hw
 {
+
+// Defined with the editor, so the processor's layer needs nothing from the window's.
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new Editor (*this);
+}
 
 namespace
 {

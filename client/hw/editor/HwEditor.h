@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HwDisplayUnit.h"
-#include "HwFaceplate.h"
 #include "HwMenuBar.h"
 
+#include <client/hw/displays/HwDisplayUnit.h>
+#include <client/hw/face/HwFaceplate.h>
 #include <client/notices/NoticesOverlay.h>
 #include <client/update/UpdateChecker.h>
 

@@ -1,8 +1,8 @@
 #include "HwEditor.h"
 
-#include "HwPresetFile.h"
-#include "HwProcessor.h"
-#include "HwValueText.h"
+#include <client/hw/core/HwValueText.h>
+#include <client/hw/processor/HwPresetFile.h>
+#include <client/hw/processor/HwProcessor.h>
 
 namespace kelderwick::hw
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HwLookAndFeel.h"
+#include <client/hw/theme/HwLookAndFeel.h>
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "HwFaceControl.h"
 
-#include "HwDisplays.h"
 #include "HwNeedle.h"
-#include "HwProcessor.h"
+
+#include <client/hw/processor/HwProcessor.h>
 
 #include <cmath>
 

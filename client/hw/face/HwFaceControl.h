@@ -1,8 +1,9 @@
 #pragma once
 
 #include "HwFaceLayout.h"
-#include "HwLookAndFeel.h"
-#include "HwTaps.h"
+
+#include <client/hw/processor/HwTaps.h>
+#include <client/hw/theme/HwLookAndFeel.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

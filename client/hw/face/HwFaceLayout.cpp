@@ -1,7 +1,9 @@
 #include "HwFaceLayout.h"
 
+#include "HwFaceLayoutArtPass.h"
 #include "HwFaceLayoutRead.h"
-#include "HwJson.h"
+
+#include <client/hw/core/HwJson.h>
 
 #include <set>
 

@@ -1,8 +1,9 @@
 // The current dialect of the face layout file, "kw.hw.controls/1".
 
+#include "HwFaceLayoutArtPass.h"
 #include "HwFaceLayoutRead.h"
 
-#include "HwJson.h"
+#include <client/hw/core/HwJson.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,11 @@ namespace kelderwick::hw::facefile
 namespace
 {
     using Kind = ControlSpec::Kind;
+
+    void sortByValue (ControlSpec::Points& points)
+    {
+        std::sort (points.begin(), points.end());
+    }
 
     float halfLargerSide (juce::Rectangle<float> r)
     {

@@ -104,11 +104,6 @@ juce::Colour readColour (const juce::String& text)
     return juce::Colour ((juce::uint32) ("ff" + text.trimCharactersAtStart ("#")).getHexValue32());
 }
 
-void sortByValue (ControlSpec::Points& points)
-{
-    std::sort (points.begin(), points.end());
-}
-
 juce::String controlPrefix (const juce::String& id)
 {
     // String::quoted() would skip a quote the id already begins or ends with.

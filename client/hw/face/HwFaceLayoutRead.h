@@ -3,9 +3,10 @@
 // Readers shared by the two dialects of the face layout file. Numbers are read strictly: only a
 // finite JSON number counts; a string, a boolean or a missing key gives the fallback.
 
-#include "HwFaceLayout.h"
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 namespace kelderwick::hw::facefile
 {
@@ -34,10 +35,6 @@ juce::StringArray readTexts (const juce::var& object, const char* key);
 // Leading "#"s removed, then "ff" in front: six digits are opaque, eight keep their own alpha.
 juce::Colour readColour (const juce::String& text);
 
-void sortByValue (ControlSpec::Points& points);
-
 juce::String controlPrefix (const juce::String& id);
-
-void readArtPass (FaceLayout& layout, const juce::var& json, const FaceBindings& bindings);
 
 } // namespace kelderwick::hw::facefile

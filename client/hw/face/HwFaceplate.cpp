@@ -1,6 +1,6 @@
 #include "HwFaceplate.h"
 
-#include "HwProcessor.h"
+#include <client/hw/processor/HwProcessor.h>
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,12 @@
 namespace kelderwick::hw
 {
 
+// Level in dB of a linear value, floored at -120.
+inline float levelDb (float linear) noexcept
+{
+    return linear > 0.0f ? juce::jmax (-120.0f, 20.0f * std::log10 (linear)) : -120.0f;
+}
+
 // A meter needle as a damped spring, in fractions of its travel: about 2.1 Hz undamped at 0.81 of
 // critical damping, held by end stops at -0.03 and 1.08. It moves in steps of at most 2 ms; a gap
 // longer than 0.25 s counts as 0.25 s, so a stalled editor never throws the needle.

@@ -1,6 +1,6 @@
 #include "HwParameterLayout.h"
 
-#include "HwValueText.h"
+#include <client/hw/core/HwValueText.h>
 
 namespace kelderwick::hw
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HwUnitSpec.h"
+#include <client/hw/core/HwUnitSpec.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

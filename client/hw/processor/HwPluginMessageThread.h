@@ -8,7 +8,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
-#include <client/hw/HwRunLoopWait.h>
+#include <client/hw/processor/HwRunLoopWait.h>
 
 namespace juce
 {

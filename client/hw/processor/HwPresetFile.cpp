@@ -1,7 +1,8 @@
 #include "HwPresetFile.h"
 
 #include "HwProcessor.h"
-#include "HwXml.h"
+
+#include <client/hw/core/HwXml.h>
 
 #include <cmath>
 

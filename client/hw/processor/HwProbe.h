@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HwUnitSpec.h"
+#include <client/hw/core/HwUnitSpec.h>
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,5 @@
 #include "HwProcessor.h"
 
-#include "HwEditor.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -61,11 +59,6 @@ const juce::String Processor::getName() const
 juce::StringArray Processor::getAlternateDisplayNames() const
 {
     return { spec.product.model };
-}
-
-juce::AudioProcessorEditor* Processor::createEditor()
-{
-    return new Editor (*this);
 }
 
 bool Processor::isBusesLayoutSupported (const BusesLayout& layout) const

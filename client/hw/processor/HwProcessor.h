@@ -5,7 +5,8 @@
 #include "HwParameterLayout.h"
 #include "HwTaps.h"
 #include "HwUndo.h"
-#include "HwUnitSpec.h"
+
+#include <client/hw/core/HwUnitSpec.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,8 @@
 // The processor's state towards the host, the A/B compare slots and the preset-file hooks.
 
 #include "HwProcessor.h"
-#include "HwXml.h"
+
+#include <client/hw/core/HwXml.h>
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HwUnitTable.h"
+#include <client/hw/core/HwUnitTable.h>
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "HwTheme.h"
 
-#include "HwJson.h"
+#include <client/hw/core/HwJson.h>
 
 #include <cmath>
 #include <limits>
