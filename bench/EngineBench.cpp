@@ -1,6 +1,7 @@
 // Engine throughput per sample rate, stereo, as seconds of audio per CPU second ("rt" counter),
 // with its own convolution and with the uniform reference it replaced; the size of one engine;
-// and the cost of each 64-sample block over the convolution's schedule.
+// the cost of each 64-sample block over the convolution's schedule; and High quality's cost
+// beside Standard's.
 
 #include <greylag/GreylagEngine.h>
 #include <greylag/GreylagUniformConvolution.h>
@@ -19,9 +20,11 @@ namespace
 {
 struct EngineRig
 {
-    EngineRig (double rate, int block, bool reference)
+    EngineRig (double rate, int block, bool reference, greylag::Quality quality = greylag::Quality::standard)
     {
         engine->prepare (rate);
+        engine->setQuality (quality);
+        engine->clearState();
         if (reference)
             engine->setConvolution (uniform.get());
         params.active = true;
@@ -74,6 +77,24 @@ void processStereo (benchmark::State& state)
 
     state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
     state.counters["engineBytes"] = (double) sizeof (greylag::Engine);
+}
+
+// Arguments: rate, 1 for High quality; stereo in blocks of 64.
+void processQuality (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    constexpr int block = 64;
+    EngineRig rig (rate, block, false, state.range (1) != 0 ? greylag::Quality::high : greylag::Quality::standard);
+
+    int at = 0;
+    for (auto _ : state)
+    {
+        rig.process (at, block);
+        benchmark::DoNotOptimize (rig.outL.data());
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
 }
 
 // Each 64-sample call timed on its own. The tail's work follows a schedule that repeats every
@@ -137,4 +158,5 @@ void rates (benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK (processStereo)->Apply (rates)->ArgNames ({ "rate", "block", "reference" });
+BENCHMARK (processQuality)->ArgsProduct ({ { 48000, 96000, 384000 }, { 0, 1 } })->ArgNames ({ "rate", "high" });
 BENCHMARK (blockCost)->Arg (44100)->Arg (48000)->Arg (96000)->Arg (192000)->Arg (384000)->Iterations (200000);

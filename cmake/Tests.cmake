@@ -11,6 +11,7 @@ add_executable(greylag_tests
     tests/engine/ConvolutionTests.cpp
     tests/engine/ParamsTests.cpp
     tests/engine/TanhTests.cpp
+    tests/engine/QualityTests.cpp
     tests/support/RealtimeGuardTests.cpp)
 target_link_libraries(greylag_tests PRIVATE greylag kwt7_test_support GTest::gtest_main)
 gtest_discover_tests(greylag_tests DISCOVERY_TIMEOUT 60)
@@ -31,7 +32,8 @@ add_executable(kwt7_tests
     tests/hw/ValueTextTests.cpp
     tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
-    tests/tamberlo/UnitTests.cpp)
+    tests/tamberlo/UnitTests.cpp
+    tests/tamberlo/QualityTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
 target_link_libraries(kwt7_tests PRIVATE kwt7_test_support GTest::gtest)
 
@@ -70,7 +72,8 @@ add_dependencies(kwt7_tests kwt7_update_key)
 # The processor driven as hosts drive it, audio on a thread of its own; non-finite input.
 target_sources(kwt7_tests PRIVATE
     tests/stress/ProcessorStressTests.cpp
-    tests/stress/NonFiniteInputTests.cpp)
+    tests/stress/NonFiniteInputTests.cpp
+    tests/stress/QualitySwitchTests.cpp)
 
 # A VST3 host of its own (JUCE's hosting, compiled separately), loading the built bundle.
 # JUCE's VST3 hosting, compiled once apart from the plug-in's code, for the host test and the

@@ -23,6 +23,10 @@ kwt7_use_shared_code(kwt7_demo_loop PRIVATE)
 add_executable(kwt7_kernel_design tools/KernelDesign.cpp)
 target_link_libraries(kwt7_kernel_design PRIVATE greylag)
 
+# Prints the High quality tube stage's half-band filters (engine/greylag/GreylagHalfbands.h).
+add_executable(kwt7_halfband_design tools/HalfbandDesign.cpp)
+target_compile_features(kwt7_halfband_design PRIVATE cxx_std_20)
+
 # The maker's update list key tool; its signing code is shared with the tests.
 add_library(kwt7_update_signing STATIC tools/UpdateSigning.cpp)
 kwt7_use_shared_code(kwt7_update_signing PUBLIC)
@@ -31,7 +35,7 @@ target_link_libraries(kwt7_update_signing PRIVATE PkgConfig::KWT7_SODIUM)
 add_executable(kwt7_update_key tools/UpdateKey.cpp)
 target_link_libraries(kwt7_update_key PRIVATE kwt7_update_signing)
 
-set_target_properties(kwt7_demo_loop kwt7_kernel_design kwt7_update_key
+set_target_properties(kwt7_demo_loop kwt7_kernel_design kwt7_halfband_design kwt7_update_key
     PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # Paints the editor and its parts into PNG files without a window (screenshots for the README

@@ -3,6 +3,7 @@
 #include "GreylagClones.h"
 #include "GreylagKernels.h"
 #include "GreylagTanh.h"
+#include "GreylagTubeCurve.h"
 #include "GreylagTwoLanes.h"
 
 #include <algorithm>
@@ -38,17 +39,7 @@ namespace
         for (int i = 0; i < n; ++i)
         {
             const float t = out[i];
-            float h = kH0;
-            h = h * t + kH1;
-            h = h * t - kH2;
-            h = h * t - kH3;
-            h = h * t + kH4;
-            h = h * t + kH5;
-            h = h * t - kH6;
-            h = h * t - kH7;
-            h = h * t + kH8;
-            h = h * t + kH9;
-            out[i] = h * t * normalise + kH10;
+            out[i] = harmonics (t) * t * normalise + kH10;
         }
     }
 } // namespace
@@ -93,10 +84,33 @@ void Engine::prepare (double newSampleRate) noexcept
         dcCoefficient = (float) ((1.0 - w) / (1.0 + w));
     }
 
+    highFactor = highFactorFor (newSampleRate);
+    highDelay = highDelayFor (highFactor);
+    for (auto& c : channels)
+        c.oversampledTube.setFactor (highFactor);
+
     updateGlideSamples();
     if (replacement != nullptr)
         replacement->prepare (kernel);
     clearState();
+}
+
+void Engine::setQuality (Quality newQuality) noexcept
+{
+    if (newQuality == quality)
+        return;
+    quality = newQuality;
+    // The High stage has not run while Standard played alone: its filters hold stale samples
+    // until they have seen their whole length of the input again.
+    if (highTarget() && highShare == 0.0f)
+        warmLeft = 2 * kBlockSamples;
+    else
+        warmLeft = 0;
+}
+
+int Engine::latencySamples() const noexcept
+{
+    return kBlockSamples + (highTarget() ? highDelay : 0);
 }
 
 void Engine::setConvolution (BlockConvolution* newReplacement) noexcept
@@ -177,7 +191,13 @@ void Engine::clearState() noexcept
         c.detectorState = 0.0f;
         c.envelope = 0.0f;
         c.envelope2 = 0.0f;
+        c.oversampledTube.clear();
+        c.dryLead.fill (0.0);
     }
+    dryLeadPosition = 0;
+    // Cleared state has nothing to fade from.
+    highShare = highTarget() ? 1.0f : 0.0f;
+    warmLeft = 0;
 }
 
 namespace
@@ -243,7 +263,7 @@ namespace
     // given where a sidechain feeds it. Returns the output samples and sets the gains.
     template <bool active, bool sidechainFiltered, bool twoStage, bool on>
     inline __attribute__ ((always_inline)) Double2 finishSample (Running& s, Channel& left, Channel& right,
-                                                                 const Coefficients& k, Double2 x, Float2 y,
+                                                                 const Coefficients& k, Double2 x, Double2 dryIn, Float2 y,
                                                                  const bool sidechain[2], Double2 d0,
                                                                  Double2 fixedGain, Double2& g) noexcept
     {
@@ -290,7 +310,7 @@ namespace
         }
 
         const Double2 dry { left.dryDelay[(size_t) s.dryPosition], right.dryDelay[(size_t) s.dryPosition] };
-        const Double2 delayed = x * p.dryGain;
+        const Double2 delayed = dryIn * p.dryGain;
         left.dryDelay[(size_t) s.dryPosition] = delayed[0];
         right.dryDelay[(size_t) s.dryPosition] = delayed[1];
         s.dryPosition = (s.dryPosition + 1) % kBlockSamples;
@@ -311,6 +331,8 @@ namespace
     {
         const double* inL;
         const double* inR;
+        const double* dryL; // the dry path's input: the input, or with High quality the input delayed to match
+        const double* dryR;
         double* outL;
         double* outR;
         const double* sidechainL; // null: the detector hears the stage
@@ -338,7 +360,7 @@ namespace
             const Double2 d0 { sidechain[0] ? io.sidechainL[i] : 0.0, sidechain[1] ? io.sidechainR[i] : 0.0 };
             Double2 gain;
             const Double2 out = finishSample<active, sidechainFiltered, twoStage, on> (
-                s, left, right, coefficients, Double2 { io.inL[i], io.inR[i] },
+                s, left, right, coefficients, Double2 { io.inL[i], io.inR[i] }, Double2 { io.dryL[i], io.dryR[i] },
                 Float2 { left.outputBlock[(size_t) (start + i)], right.outputBlock[(size_t) (start + i)] }, sidechain,
                 d0, io.fixedGain, gain);
             io.outL[i] = out[0];
@@ -411,13 +433,24 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
 
         // The tube stage comes first for the whole segment: it feeds only the convolution's
         // input block, which is not read until the block is full.
-        tubeStage (inL + done, left.inputBlock.data() + start, segment, now->inputGain);
-        tubeStage (inR + done, right.inputBlock.data() + start, segment, now->inputGain);
+        const double* dryL = inL + done;
+        const double* dryR = inR + done;
+        if (highShare > 0.0f || highTarget())
+        {
+            highTubeStage (inL + done, inR + done, start, segment, now->inputGain, dryL, dryR);
+        }
+        else
+        {
+            tubeStage (inL + done, left.inputBlock.data() + start, segment, now->inputGain);
+            tubeStage (inR + done, right.inputBlock.data() + start, segment, now->inputGain);
+        }
 
         // Both channels at once, one lane each.
         const bool tracing = gainTrace.samples != nullptr;
         const RunIo io { inL + done,
                          inR + done,
+                         dryL,
+                         dryR,
                          outL + done,
                          outR + done,
                          scL != nullptr ? scL + done : nullptr,
@@ -435,6 +468,67 @@ void Engine::process (const double* inL, const double* inR, double* outL, double
             convolveBlocks();
         }
     }
+}
+
+// The oversampled tube stage for a run within one convolution block, and the dry path's input
+// delayed to match it. While the stages are switched, both run and cross over sample by sample.
+void Engine::highTubeStage (const double* inL, const double* inR, int start, int n, double inputGain,
+                            const double*& dryL, const double*& dryR) noexcept
+{
+    const float target = highTarget() ? 1.0f : 0.0f;
+    const bool steady = highShare == target && warmLeft == 0;
+
+    std::array<float, kBlockSamples> share;
+    for (int i = 0; i < n; ++i)
+    {
+        if (warmLeft > 0)
+            --warmLeft;
+        else if (highShare < target)
+            highShare = std::min (target, highShare + 1.0f / kQualityFadeSamples);
+        else if (highShare > target)
+            highShare = std::max (target, highShare - 1.0f / kQualityFadeSamples);
+        share[(size_t) i] = highShare;
+    }
+
+    const auto normalise = (float) (1.0 / inputGain);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& channel = channels[(size_t) c];
+        const double* in = c == 0 ? inL : inR;
+        auto& dry = c == 0 ? dryScratchL : dryScratchR;
+
+        std::array<float, kBlockSamples> driven, high;
+        for (int i = 0; i < n; ++i)
+            driven[(size_t) i] = (float) (inputGain * in[i] * kInScale);
+        channel.oversampledTube.process (driven.data(), high.data(), n);
+        for (int i = 0; i < n; ++i)
+            high[(size_t) i] = high[(size_t) i] * normalise + kH10;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int position = (dryLeadPosition + i) % kBlockSamples;
+            dry[(size_t) i] = channel.dryLead[(size_t) ((position - highDelay + kBlockSamples) % kBlockSamples)];
+            channel.dryLead[(size_t) position] = in[i];
+        }
+
+        float* block = channel.inputBlock.data() + start;
+        if (steady && target == 1.0f)
+        {
+            std::copy (high.begin(), high.begin() + n, block);
+            continue;
+        }
+
+        tubeStage (in, block, n, inputGain);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = share[(size_t) i];
+            block[i] += a * (high[(size_t) i] - block[i]);
+            dry[(size_t) i] = in[i] + a * (dry[(size_t) i] - in[i]);
+        }
+    }
+    dryLeadPosition = (dryLeadPosition + n) % kBlockSamples;
+    dryL = dryScratchL.data();
+    dryR = dryScratchR.data();
 }
 
 void Engine::convolveBlocks() noexcept

@@ -3,6 +3,7 @@
 #include "GreylagConstants.h"
 #include "GreylagConvolver.h"
 #include "GreylagKernelDesign.h"
+#include "GreylagOversampling.h"
 #include "GreylagParams.h"
 #include "GreylagTransform.h"
 
@@ -28,6 +29,9 @@ struct Channel
     float envelope2 = 0.0f;
     double highPassZ1 = 0.0;
     double highPassZ2 = 0.0;
+    // High quality: the oversampled tube stage, and the input delayed by as much for the dry path.
+    OversampledTube oversampledTube;
+    std::array<double, kBlockSamples> dryLead {};
 };
 
 // Where the engine appends the left channel's gain of every processed sample; appending stops
@@ -62,6 +66,15 @@ public:
     void process (const double* inL, const double* inR, double* outL, double* outR, int n, const Params& params,
                   double fixedGainL, double fixedGainR, const double* sidechainL, const double* sidechainR) noexcept;
 
+    // Standard (the default) or High. A change while running warms the other tube stage up, then
+    // crossfades to it over kQualityFadeSamples; the latency changes with it. At rates where High
+    // needs no oversampling it is Standard.
+    void setQuality (Quality quality) noexcept;
+    Quality getQuality() const noexcept { return quality; }
+    // The delay from input to output of the quality asked for: 64 samples, plus the High stage's.
+    int latencySamples() const noexcept;
+    static constexpr int kQualityFadeSamples = 256;
+
     // Runs this convolution instead of the engine's own (nullptr: the engine's own). It is
     // prepared and cleared with the engine; tests and benchmarks give the uniform reference.
     void setConvolution (BlockConvolution* replacement) noexcept;
@@ -89,6 +102,9 @@ private:
     void glideOneSample() noexcept;
     void updateGlideSamples() noexcept;
     void convolveBlocks() noexcept;
+    void highTubeStage (const double* inL, const double* inR, int start, int n, double inputGain,
+                        const double*& dryL, const double*& dryR) noexcept;
+    bool highTarget() const noexcept { return quality == Quality::high && highFactor > 1; }
 
     double sampleRate = 48000.0;
     double rateGain;
@@ -102,6 +118,16 @@ private:
     int glideLeft = 0;
     bool glideStarted = false; // false until the first call after clearing takes its settings
     Levels glideNow, glideTarget, glideStep;
+
+    Quality quality = Quality::standard;
+    int highFactor = 1;
+    int highDelay = 0;
+    // How far the switch between the stages has gone: 0 Standard, 1 High; the High stage warms
+    // up for warmLeft samples before a fade towards it begins.
+    float highShare = 0.0f;
+    int warmLeft = 0;
+    int dryLeadPosition = 0;
+    std::array<double, kBlockSamples> dryScratchL {}, dryScratchR {};
 
     BlockConvolution* replacement = nullptr;
     Transform128 transform;
