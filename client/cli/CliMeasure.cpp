@@ -212,7 +212,7 @@ MeasureOutcome measure (const hw::UnitSpec& unit, const MeasureOptions& options)
     {
         case MeasureOptions::Kind::transfer:
         {
-            const auto curve = hw::TransferProbe::measure (unit, values, rate, {});
+            const auto curve = hw::TransferProbe::measure (unit, values, rate, {}, options.quality);
             heading.title = unit.product.model + " transfer curve: 1 kHz sine at " + rateText (rate);
             table = transferTable (curve);
             csv = transferCsv (curve);
@@ -223,7 +223,7 @@ MeasureOutcome measure (const hw::UnitSpec& unit, const MeasureOptions& options)
         case MeasureOptions::Kind::response:
         {
             const double settle = unit.face.responseSeconds > 0.0f ? unit.face.responseSeconds : 0.3;
-            const auto curve = hw::ResponseProbe::measure (unit, values, rate, {}, settle);
+            const auto curve = hw::ResponseProbe::measure (unit, values, rate, {}, settle, options.quality);
             heading.title = unit.product.model + " frequency response at " + rateText (rate);
             table = responseTable (curve);
             csv = responseCsv (curve);
@@ -233,7 +233,7 @@ MeasureOutcome measure (const hw::UnitSpec& unit, const MeasureOptions& options)
         }
         case MeasureOptions::Kind::harmonics:
         {
-            const auto capture = hw::SineProbe::measure (unit, values, rate, false, {});
+            const auto capture = hw::SineProbe::measure (unit, values, rate, false, {}, options.quality);
             heading.title = unit.product.model + " harmonics of a " + fixed (capture.frequency, 2) +
                             " Hz sine at 0.5 peak, " + rateText (rate);
             table = harmonicsTable (capture);

@@ -30,6 +30,15 @@ namespace
         return { "wav", "aiff", "flac" };
     }
 
+    // --quality's value; the error sentence, or empty.
+    juce::String readQuality (const juce::String& text, hw::Quality& quality)
+    {
+        if (text != "standard" && text != "high")
+            return "You gave --quality " + text + ", but the quality must be standard or high.";
+        quality = text == "high" ? hw::Quality::high : hw::Quality::standard;
+        return {};
+    }
+
     ParsedCommand failure (const juce::String& sentence)
     {
         ParsedCommand c;
@@ -161,7 +170,7 @@ namespace
             const auto* spec = findParam (params, name);
             const bool takesFile = ! savePreset && (name == "state" || name == "preset");
             const bool renderOption = ! savePreset && (takesFile || name == "block" || name == "target-lufs" ||
-                                                       name == "format" || name == "jobs");
+                                                       name == "format" || name == "jobs" || name == "quality");
             if (spec == nullptr && ! renderOption)
                 return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
             if (i + 1 >= args.size())
@@ -192,6 +201,14 @@ namespace
                                     ", but the loudness target must be a number from " + juce::String (minTargetLufs) +
                                     " to " + juce::String (maxTargetLufs) + " LUFS.");
                 c.render.targetLufs = *lufs;
+                continue;
+            }
+            if (name == "quality")
+            {
+                hw::Quality quality {};
+                if (const auto error = readQuality (text, quality); error.isNotEmpty())
+                    return failure (error);
+                c.render.quality = quality;
                 continue;
             }
             if (name == "format")
@@ -294,12 +311,18 @@ namespace
 
             const auto name = word.substring (2);
             const auto* spec = findParam (params, name);
-            if (spec == nullptr && name != "rate" && name != "csv" && name != "png")
+            if (spec == nullptr && name != "rate" && name != "csv" && name != "png" && name != "quality")
                 return failure ("You gave an unknown option, " + word + "; run kwt7 --help to see the options.");
             if (i + 1 >= args.size())
                 return failure ("You gave " + word + " without a value.");
 
             const auto text = args[++i];
+            if (name == "quality")
+            {
+                if (const auto error = readQuality (text, c.measure.quality); error.isNotEmpty())
+                    return failure (error);
+                continue;
+            }
             if (name == "rate")
             {
                 const auto rate = numberIn (text);
@@ -372,7 +395,9 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
          << "  --preset FILE   load a preset file (after --state; settings given here win)\n"
          << "  --bypass        render with the limiter bypassed\n"
          << "  --block N       host block size, 1 to " << maxBlockSize << " (512)\n"
-         << "  --keep-latency  keep the 64-sample processing delay instead of removing it\n"
+         << "  --keep-latency  keep the processing delay (64 samples, more in high quality) instead of removing it\n"
+         << "  --quality Q     standard or high (oversampled tube stage; default: the state's setting for\n"
+         << "                  renders, else standard)\n"
          << "  --target-lufs L move Output so the written file's integrated loudness is L LUFS\n"
          << "  --format TYPE   into a folder: wav, aiff or flac (the input's own where it can be written, else wav)\n"
          << "  -j, --jobs N    files rendered or analysed at once (one per core)\n"
@@ -380,6 +405,7 @@ juce::String usage (const std::vector<hw::ParamSpec>& params)
          << "\n"
          << "measure options:\n"
          << "  --rate HZ       sample rate, " << minRate << " to " << maxRate << " Hz (48000)\n"
+         << "  --quality Q     standard or high (standard)\n"
          << "  --csv FILE.csv  also write the numbers as CSV\n"
          << "  --png FILE.png  also draw them as a labelled plot\n";
     return text;

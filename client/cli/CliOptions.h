@@ -23,6 +23,7 @@ struct RenderOptions
     juce::File state;                 // a saved plug-in state, applied first
     juce::File preset;                // a preset file, applied after the state
     std::optional<double> targetLufs; // the integrated loudness the written file should have
+    std::optional<hw::Quality> quality; // given: this quality; else the state's render setting
 };
 
 // Several files at once: rendered into a folder with the same settings, or analysed.
@@ -48,6 +49,7 @@ struct MeasureOptions
     Kind kind = Kind::transfer;
     std::vector<std::pair<juce::String, float>> values;
     double sampleRate = 48000.0;
+    hw::Quality quality = hw::Quality::standard;
     juce::File csv;
     juce::File png;
 };

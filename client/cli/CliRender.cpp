@@ -81,6 +81,12 @@ namespace
 
         for (const auto& [id, value] : options.values)
             setParameter (processor, id, value);
+
+        if (options.quality)
+        {
+            processor.setPlayingQuality (*options.quality);
+            processor.setRenderHigh (false);
+        }
         return {};
     }
 } // namespace
@@ -101,6 +107,7 @@ namespace
         LoudnessReading output;
         float deepestDb = 0.0f, averageDb = 0.0f;
         float outputDb = 0.0f, outputMinDb = 0.0f, outputMaxDb = 0.0f;
+        hw::Quality quality = hw::Quality::standard;
     };
 
     Pass renderPass (const RenderOptions& options, std::optional<double> outputDb, const juce::File& to,
@@ -139,9 +146,12 @@ namespace
             if (options.bypass)
                 setParameter (*processor, hw::bypassId, 1.0f);
 
+            // An export, as a host's offline render: the state's render quality applies.
+            processor->setNonRealtime (true);
             processor->setRateAndBufferSizeDetails (rate, block);
             processor->prepareToPlay (rate, block);
             latency = options.keepLatency ? 0 : processor->getLatencySamples();
+            pass.quality = processor->effectiveQuality();
         }
 
         auto writer = AudioOutput::create (to, rate, channels);
@@ -351,6 +361,7 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     summary.averageGainReductionDb = pass.averageDb;
     summary.outputParameterDb = pass.outputDb;
     summary.passes = passes;
+    summary.quality = pass.quality;
     summary.realTimeFactor = seconds > 0.0 ? ((double) processed / rate) / seconds : 0.0;
 
     juce::StringArray warnings;

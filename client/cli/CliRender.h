@@ -19,6 +19,7 @@ struct RenderSummary
     float outputParameterDb = 0.0f; // the Output setting the written file was rendered with
     int passes = 0;                 // renders made: more than one to meet a loudness target
     double realTimeFactor = 0.0;
+    hw::Quality quality = hw::Quality::standard; // the tube stage's, as rendered
 };
 
 struct RenderOutcome

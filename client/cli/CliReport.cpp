@@ -83,6 +83,7 @@ namespace
                                                    o.setProperty ("averageDb", number (s.averageGainReductionDb));
                                                }));
         into.setProperty ("outputParameterDb", number (s.outputParameterDb));
+        into.setProperty ("quality", s.quality == hw::Quality::high ? "high" : "standard");
     }
 
     // JSON on one line, numbers as short as their hundredths: JUCE's own writer spells some of
@@ -149,6 +150,7 @@ juce::String renderTable (const RenderSummary& s)
                                         juce::String (s.averageGainReductionDb, 2) + " dB on average")
          << line ("output", signedDb (s.outputParameterDb) +
                                 (s.passes > 1 ? " (found in " + juce::String (s.passes) + " renders)" : juce::String()))
+         << line ("quality", s.quality == hw::Quality::high ? "high" : "standard")
          << line ("speed", juce::String (s.realTimeFactor, 1) + " x real time");
     return text;
 }

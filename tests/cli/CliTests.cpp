@@ -2,6 +2,8 @@
 
 #include "CliProgram.h"
 
+#include <client/hw/processor/HwProcessor.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -158,6 +160,7 @@ TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
         { { "render", in, out, "--target-lufs", "3" },
           "You gave --target-lufs 3, but the loudness target must be a number from -60 to 0 LUFS." },
         { { "render", in, out, "--json=yes" }, "You gave --json=yes, but --json takes no value." },
+        { { "render", in, out, "--quality", "best" }, "You gave --quality best, but the quality must be standard or high." },
         { { "analyse" }, "You need to give one or more sound files to analyse." },
         { { "analyse", in, "--threshold", "3" },
           "You gave an unknown option, --threshold; run kwt7 --help to see the options." },
@@ -220,6 +223,37 @@ TEST_F (CliTest, SummaryReportsTheSignal)
 }
 
 // Presets made from the command line, and settings from a preset or a saved state.
+// High quality adds the oversampling's delay, which the renderer removes as it removes the rest;
+// the summary says which quality rendered. A state's render setting is kept unless --quality
+// overrides it.
+TEST_F (CliTest, QualityIsChosenLinedUpAndStated)
+{
+    writeWav (folder.getChildFile ("in.wav"), 48000, 1000);
+    const auto quality = [] (const ProgramRun& r) { return juce::JSON::parse (r.output)["quality"].toString(); };
+
+    const auto high = kwt7 ({ "render", path ("in.wav"), path ("high.wav"), "--mix", "0", "--quality", "high", "--json" });
+    const auto late = kwt7 (
+        { "render", path ("in.wav"), path ("late.wav"), "--mix", "0", "--quality=high", "--keep-latency", "--json" });
+    const auto standard = kwt7 ({ "render", path ("in.wav"), path ("standard.wav"), "--json" });
+    ASSERT_EQ (high.exitCode, 0) << high.output;
+    EXPECT_EQ (quality (high), "high");
+    EXPECT_EQ (quality (standard), "standard");
+    EXPECT_EQ (loudestIndex (readWav (folder.getChildFile ("high.wav"))), 1000);
+    EXPECT_EQ (loudestIndex (readWav (folder.getChildFile ("late.wav"))), 1112);
+    EXPECT_TRUE (kwt7 ({ "render", path ("in.wav"), path ("t.wav"), "--quality", "high" }).output.contains ("quality         high"));
+
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    static_cast<kelderwick::hw::Processor*> (plugin.get())->setRenderHigh (true);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    folder.getChildFile ("render-high.state").replaceWithData (state.getData(), state.getSize());
+    EXPECT_EQ (quality (kwt7 ({ "render", path ("in.wav"), path ("s.wav"), "--state", path ("render-high.state"), "--json" })),
+               "high");
+    EXPECT_EQ (quality (kwt7 ({ "render", path ("in.wav"), path ("s.wav"), "--state", path ("render-high.state"),
+                               "--quality", "standard", "--json" })),
+               "standard");
+}
+
 TEST_F (CliTest, PresetAndStateFilesSetTheRender)
 {
     writeWav (folder.getChildFile ("sine.wav"), 48000, -1, 0.5f);

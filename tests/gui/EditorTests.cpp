@@ -284,6 +284,41 @@ TEST (Editor, SettingsMenuSizesAndMidiMenu)
     EXPECT_FALSE (midi[2].enabled) << "no mappings to clear";
 }
 
+// The quality settings sit in SETTINGS with ticks; choosing one changes the processor's setting
+// and records no undo step.
+TEST (Editor, QualityMenusTickTheSettingAndChooseIt)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    const auto ticks = [&] (const char* menu)
+    {
+        juce::StringArray ticked;
+        for (const auto& e : entries (*subMenu (editor.buildSettingsMenu(), menu)))
+            if (e.ticked)
+                ticked.add (e.text);
+        return ticked;
+    };
+
+    EXPECT_EQ (texts (*subMenu (editor.buildSettingsMenu(), "Quality while playing")),
+               juce::StringArray ("Standard", "High"));
+    EXPECT_EQ (texts (*subMenu (editor.buildSettingsMenu(), "Quality when rendering")),
+               juce::StringArray ("Same as playing", "High"));
+    EXPECT_EQ (ticks ("Quality while playing"), juce::StringArray ("Standard"));
+    EXPECT_EQ (ticks ("Quality when rendering"), juce::StringArray ("Same as playing"));
+
+    for (const auto& e : entries (*subMenu (editor.buildSettingsMenu(), "Quality while playing")))
+        if (e.text == "High")
+            editor.chooseSettingsItem (e.id);
+    for (const auto& e : entries (*subMenu (editor.buildSettingsMenu(), "Quality when rendering")))
+        if (e.text == "High")
+            editor.chooseSettingsItem (e.id);
+    EXPECT_EQ (f.processor->getPlayingQuality(), hw::Quality::high);
+    EXPECT_TRUE (f.processor->getRenderHigh());
+    EXPECT_EQ (ticks ("Quality while playing"), juce::StringArray ("High"));
+    EXPECT_EQ (ticks ("Quality when rendering"), juce::StringArray ("High"));
+    EXPECT_FALSE (f.processor->getUndoHistory().canUndo());
+}
+
 TEST (Editor, EscapeAndUndoShortcuts)
 {
     EditorFixture f;

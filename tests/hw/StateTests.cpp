@@ -52,7 +52,7 @@ TEST (State, RoundTripsEverything)
     for (auto* child : document->getChildIterator())
         if (order.isEmpty() || order[order.size() - 1] != child->getTagName())
             order.add (child->getTagName());
-    EXPECT_EQ (order, juce::StringArray ({ "PARAM", "MIDI_MAPPINGS", "COMPARE", "HW_VIEW" }));
+    EXPECT_EQ (order, juce::StringArray ({ "PARAM", "MIDI_MAPPINGS", "COMPARE", "HW_VIEW", "HW_SETTINGS" }));
 
     LimiterFixture b;
     auto& q = *b.processor;

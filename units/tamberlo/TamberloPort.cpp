@@ -84,6 +84,11 @@ void TamberloPort::reconfigure (double rate, int maxBlockSize)
     unitLayer.prepare (rate);
 }
 
+void TamberloPort::setQuality (kelderwick::hw::Quality quality)
+{
+    engine->setQuality (quality == kelderwick::hw::Quality::high ? greylag::Quality::high : greylag::Quality::standard);
+}
+
 void TamberloPort::stop()
 {
     engine->clearState();

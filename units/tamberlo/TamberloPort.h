@@ -24,7 +24,8 @@ public:
     void process (float* left, float* right, int numSamples) override;
     void stop() override;
     float gainReductionDb() const override { return gainReduction; }
-    int latencySamples() const override { return greylag::kBlockSamples; }
+    int latencySamples() const override { return engine->latencySamples(); }
+    void setQuality (kelderwick::hw::Quality quality) override;
     void setReference (bool on) override { unitLayer.setReference (on); }
     bool isReference() const override { return unitLayer.isReference(); }
 

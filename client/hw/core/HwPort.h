@@ -3,6 +3,14 @@
 namespace kelderwick::hw
 {
 
+// How hard a port works against aliasing: Standard is the unit's own sound; High may cost more
+// and add latency.
+enum class Quality
+{
+    standard,
+    high
+};
+
 // The DSP of one unit as the framework drives it. A port is owned by one caller and used by
 // one thread at a time; ports share nothing, so the processor's and the probes' ports run
 // side by side without locks.
@@ -25,7 +33,10 @@ public:
     virtual void stop() = 0;
     virtual float gainReductionDb() const = 0;
     virtual float thresholdDb() const { return 0.0f; }
+    // Of the quality last set.
     virtual int latencySamples() const = 0;
+    // Effective from the next sample, with whatever crossfade the port needs to switch cleanly.
+    virtual void setQuality (Quality) {}
     virtual void setReference (bool on) = 0;
     virtual bool isReference() const = 0;
 };

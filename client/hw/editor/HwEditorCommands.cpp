@@ -30,7 +30,11 @@ namespace
         aboutItem = 1,
         clearAllItem = 2,
         learnItem = 3,
-        displaysItem = 4
+        displaysItem = 4,
+        playStandardItem = 5,
+        playHighItem = 6,
+        renderSameItem = 7,
+        renderHighItem = 8
     };
 
     constexpr int sizeItems[] = { 75, 100, 125, 150, 200 };
@@ -253,6 +257,15 @@ juce::PopupMenu Editor::buildSettingsMenu()
     juce::PopupMenu menu;
     menu.addSubMenu ("Window size", sizes);
     menu.addItem (displaysItem, "Show displays and advanced", displayUnit->preferredHeight() > 0.0f, isDisplayOpen());
+
+    const bool playingHigh = processor.getPlayingQuality() == Quality::high;
+    juce::PopupMenu playing, rendering;
+    playing.addItem (playStandardItem, "Standard", true, ! playingHigh);
+    playing.addItem (playHighItem, "High", true, playingHigh);
+    rendering.addItem (renderSameItem, "Same as playing", true, ! processor.getRenderHigh());
+    rendering.addItem (renderHighItem, "High", true, processor.getRenderHigh());
+    menu.addSubMenu ("Quality while playing", playing);
+    menu.addSubMenu ("Quality when rendering", rendering);
     menu.addSeparator();
     menu.addSectionHeader ("MIDI");
     menu.addItem (learnItem, "MIDI Learn", true, isLearnMode());
@@ -278,9 +291,13 @@ juce::PopupMenu Editor::buildMidiMenu()
 void Editor::chooseSettingsItem (int id)
 {
     auto& learn = processor.getMidiLearn();
-    if (id <= 0 || (id > displaysItem && id <= 100))
+    if (id <= 0 || (id > renderHighItem && id <= 100))
         return;
-    if (id == aboutItem)
+    if (id == playStandardItem || id == playHighItem)
+        processor.setPlayingQuality (id == playHighItem ? Quality::high : Quality::standard);
+    else if (id == renderSameItem || id == renderHighItem)
+        processor.setRenderHigh (id == renderHighItem);
+    else if (id == aboutItem)
         showAbout();
     else if (id == clearAllItem)
     {

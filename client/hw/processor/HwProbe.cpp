@@ -130,7 +130,7 @@ SineCapture SineProbe::compute (const std::vector<float>& values, double sampleR
 }
 
 SineCapture SineProbe::measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                                bool bypassed, const ProbeCancel& cancel)
+                                bool bypassed, const ProbeCancel& cancel, Quality quality)
 {
     const double rate = probeSampleRate (sampleRate);
     // A whole-sample period keeps the analysis free of leakage: 1 kHz rounded to it.
@@ -156,6 +156,7 @@ SineCapture SineProbe::measure (const UnitSpec& spec, const std::vector<float>& 
         const auto portIn = portValues (spec, values);
         auto port = spec.makePort();
         port->apply (portIn.data());
+        port->setQuality (quality);
         port->prepare (rate, blockSize);
 
         const juce::int64 delay = std::max (port->latencySamples(), 0);
@@ -215,12 +216,13 @@ Curve TransferProbe::compute (const std::vector<float>& values, double sampleRat
 }
 
 Curve TransferProbe::measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                              const ProbeCancel& cancel)
+                              const ProbeCancel& cancel, Quality quality)
 {
     const double rate = probeSampleRate (sampleRate);
     const auto portIn = portValues (spec, values);
     auto port = spec.makePort();
     port->apply (portIn.data());
+    port->setQuality (quality);
     port->prepare (rate, blockSize);
 
     // Each level runs long enough for the envelope to settle; only its last 0.1 s is measured.
@@ -298,13 +300,14 @@ Curve ResponseProbe::compute (const std::vector<float>& values, double sampleRat
 }
 
 Curve ResponseProbe::measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                              const ProbeCancel& cancel, double settleSeconds)
+                              const ProbeCancel& cancel, double settleSeconds, Quality quality)
 {
     const double rate = probeSampleRate (sampleRate);
     const auto portIn = portValues (spec, values);
     auto port = spec.makePort();
     if (port->applyBeforePrepare())
         port->apply (portIn.data());
+    port->setQuality (quality);
     port->prepare (rate, blockSize);
 
     std::array<float, blockSize> left{}, right{};

@@ -163,7 +163,7 @@ public:
     ~SineProbe() override;
 
     static SineCapture measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                                bool bypassed, const ProbeCancel& cancel);
+                                bool bypassed, const ProbeCancel& cancel, Quality quality = Quality::standard);
 
 private:
     SineCapture compute (const std::vector<float>& values, double sampleRate, bool bypassed,
@@ -178,7 +178,7 @@ public:
     ~TransferProbe() override;
 
     static Curve measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                          const ProbeCancel& cancel);
+                          const ProbeCancel& cancel, Quality quality = Quality::standard);
 
 private:
     Curve compute (const std::vector<float>& values, double sampleRate, bool bypassed,
@@ -193,7 +193,7 @@ public:
     ~ResponseProbe() override;
 
     static Curve measure (const UnitSpec& spec, const std::vector<float>& values, double sampleRate,
-                          const ProbeCancel& cancel, double settleSeconds);
+                          const ProbeCancel& cancel, double settleSeconds, Quality quality = Quality::standard);
 
     // Silence run through the port before the impulse, so filters and envelopes come to rest.
     // Atomic because the display may set it while a measurement runs.

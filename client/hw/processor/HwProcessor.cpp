@@ -97,6 +97,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     dryOut.assign (2 * monoScratch.size(), 0.0f);
     fadeSamples = juce::jmax (1, juce::roundToInt (bypassFadeSeconds * sampleRate));
 
+    port->setQuality (effectiveQuality());
     if (lastSampleRate > 0.0)
     {
         if (sampleRate == lastSampleRate)
@@ -137,6 +138,11 @@ void Processor::announceValuesToLv2Host()
         return;
     for (auto* p : getParameters())
         p->sendValueChangedMessageToListeners (p->getValue());
+}
+
+Quality Processor::effectiveQuality() const noexcept
+{
+    return isNonRealtime() && renderHigh.load() ? Quality::high : playingQuality.load();
 }
 
 void Processor::reset()
@@ -254,6 +260,7 @@ void Processor::runPort (float* left, float* right, int n) noexcept
 {
     readParameterValues();
     port->apply (values.data());
+    port->setQuality (effectiveQuality());
     wantedLatency = port->latencySamples();
 
     if (right != nullptr)

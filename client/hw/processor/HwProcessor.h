@@ -92,6 +92,15 @@ public:
     std::unique_ptr<juce::XmlElement> userPresetXml();
     bool loadUserPresetState (const juce::XmlElement& xml, const juce::String& name);
 
+    // Quality settings: saved with the state, left alone by presets, undo and compare. Offline
+    // renders (the host's non-real-time mode) use High when renderHigh is set, else the playing
+    // quality.
+    Quality getPlayingQuality() const noexcept { return playingQuality.load(); }
+    void setPlayingQuality (Quality quality) noexcept { playingQuality.store (quality); }
+    bool getRenderHigh() const noexcept { return renderHigh.load(); }
+    void setRenderHigh (bool high) noexcept { renderHigh.store (high); }
+    Quality effectiveQuality() const noexcept;
+
     juce::var getViewProperty (const juce::Identifier& key, const juce::var& fallback) const;
     void setViewProperty (const juce::Identifier& key, const juce::var& value);
 
@@ -154,6 +163,8 @@ private:
     UndoHistory::Stacks otherStacks;
     juce::CriticalSection slotLock;
     juce::ValueTree viewTree { "HW_VIEW" };
+    std::atomic<Quality> playingQuality { Quality::standard };
+    std::atomic<bool> renderHigh { false };
     std::atomic<int> wantedLatency { 0 };
     std::atomic<int> reportedLatency { 0 };
     LatencyWatch latencyWatch { *this };

@@ -16,6 +16,9 @@ namespace
     const juce::Identifier otherTag { "OTHER" };
     const juce::Identifier valueTag { "P" };
     const juce::Identifier viewTag { "HW_VIEW" };
+    const juce::Identifier settingsTag { "HW_SETTINGS" };
+    const juce::Identifier playingQualityProperty { "playingQuality" };
+    const juce::Identifier renderQualityProperty { "renderQuality" };
 
     juce::String idOf (juce::AudioProcessorParameter* p)
     {
@@ -38,6 +41,10 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
         state.setProperty (userPresetProperty, userPresetName, nullptr);
     state.appendChild (writeCompare(), nullptr);
     state.appendChild (viewTree.createCopy(), nullptr);
+    state.appendChild (juce::ValueTree (settingsTag,
+                                        { { playingQualityProperty, getPlayingQuality() == Quality::high ? "high" : "standard" },
+                                          { renderQualityProperty, getRenderHigh() ? "high" : "same" } }),
+                       nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -62,6 +69,8 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     tree.removeChild (compare, nullptr);
     const auto view = tree.getChildWithName (viewTag);
     tree.removeChild (view, nullptr);
+    const auto settings = tree.getChildWithName (settingsTag);
+    tree.removeChild (settings, nullptr);
 
     // The parameter store keeps only its own children: one "PARAM" per known parameter and the
     // first "MIDI_MAPPINGS". Anything else, a second "COMPARE" of a damaged document included,
@@ -113,6 +122,10 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
             }
 
     viewTree = view.isValid() ? view.createCopy() : juce::ValueTree (viewTag);
+    // States saved before these settings existed play and render in Standard.
+    setPlayingQuality (settings.getProperty (playingQualityProperty).toString() == "high" ? Quality::high
+                                                                                           : Quality::standard);
+    setRenderHigh (settings.getProperty (renderQualityProperty).toString() == "high");
     midiLearn.restoreFromState();
     readCompare (compare);
     undoHistory.clear();
