@@ -75,6 +75,7 @@ target_sources(KwT7 PRIVATE
     client/hw/editor/HwMenuBar.cpp
     client/hw/editor/HwEditor.cpp
     client/hw/editor/HwEditorCommands.cpp
+    client/hw/editor/HwDesktopOpener.cpp
     client/notices/NoticesOverlay.cpp)
 
 # The unit.

@@ -48,6 +48,8 @@ void Overlay::open()
         textBox->setColour (juce::TextEditor::textColourId, inkColour);
         textBox->setColour (juce::TextEditor::outlineColourId, inkColour.withAlpha (0.2f));
         textBox->setColour (juce::TextEditor::focusedOutlineColourId, inkColour.withAlpha (0.2f));
+        textBox->setColour (juce::ScrollBar::thumbColourId, inkColour.withAlpha (0.35f));
+        textBox->setColour (juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
         textBox->setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
         textBox->setText (noticesText(), false);
         textBox->setCaretPosition (0);

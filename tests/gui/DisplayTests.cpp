@@ -335,3 +335,24 @@ TEST (DisplayUnit, ReadoutsAndNeedleFollowTheEngine)
     EXPECT_NEAR (readouts->grNow, engineGr, 1.0f);
     EXPECT_NEAR (needle->position, (std::pow (10.0f, readouts->grNow / 20.0f) - 0.1f) / 1.3125f, 0.02f);
 }
+
+// With no audio running there are no meter frames, yet the mode line follows the switch.
+TEST (DisplayUnit, ModeLineFollowsTheSettingWithoutAudio)
+{
+    test::FaceFixture f;
+    hw::DisplayUnit unit (*f.processor, f.host, *f.lookAndFeel, f.layout, f.processor->getSpec().face.displays);
+    hw::ReadoutsDisplay* readouts = nullptr;
+    for (auto& d : unit.displays)
+        if (auto* r = dynamic_cast<hw::ReadoutsDisplay*> (d.get()))
+            readouts = r;
+    ASSERT_NE (readouts, nullptr);
+    ASSERT_TRUE (readouts->modeLine);
+
+    for (const float position : { 3.0f / 5.0f, 1.0f, 0.0f })
+    {
+        f.turn ("timeConstant", position);
+        unit.feed (hw::UiFeed {});
+        EXPECT_EQ (readouts->shownModeLine, readouts->modeLine()) << position;
+        EXPECT_TRUE (readouts->shownModeLine.contains (juce::String (juce::roundToInt (position * 5.0f) + 1)));
+    }
+}

@@ -112,11 +112,11 @@ TEST (Editor, ClosingTheStripKeepsTheZoom)
 {
     EditorFixture f;
     auto& editor = *f.editor;
-    editor.setSize (1800, juce::roundToInt (1.5f * (float) editor.baseHeightFor (true)));
-    EXPECT_FLOAT_EQ (editor.lookAndFeel.scale, 1.5f);
+    editor.setSize (1500, juce::roundToInt (1.25f * (float) editor.baseHeightFor (true)));
+    EXPECT_FLOAT_EQ (editor.lookAndFeel.scale, 1.25f);
     editor.setDisplayOpen (false);
-    EXPECT_EQ (editor.getWidth(), 1800);
-    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.5 * 442));
+    EXPECT_EQ (editor.getWidth(), 1500);
+    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.25 * 442));
     EXPECT_FALSE (editor.displayUnit->isVisible());
     EXPECT_EQ ((bool) f.processor->getViewProperty ("displayOpen", true), false);
 
@@ -124,8 +124,8 @@ TEST (Editor, ClosingTheStripKeepsTheZoom)
     f.processor->setViewProperty ("displayOpen", true);
     editor.timerCallback();
     EXPECT_TRUE (editor.displayShown);
-    EXPECT_EQ (editor.getWidth(), 1800);
-    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.5f * (float) editor.baseHeightFor (true)));
+    EXPECT_EQ (editor.getWidth(), 1500);
+    EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.25f * (float) editor.baseHeightFor (true)));
 }
 
 TEST (Editor, UnitWithoutDisplaysNeverOpensTheStrip)
@@ -319,6 +319,53 @@ TEST (Editor, QualityMenusTickTheSettingAndChooseIt)
     EXPECT_FALSE (f.processor->getUndoHistory().canUndo());
 }
 
+// A menu grows with the window exactly once: the framework's scaling by the target's zoom is off,
+// the look and feel's scale does it.
+TEST (Editor, MenusGrowOnceWithTheZoom)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    editor.setDisplayOpen (false);
+    const auto menuHeightAt = [&] (float zoom)
+    {
+        editor.setSize (juce::roundToInt ((float) editor.designWidth * zoom),
+                        juce::roundToInt ((float) editor.designHeight * zoom));
+        auto& desktop = juce::Desktop::getInstance();
+        const int before = desktop.getNumComponents();
+        editor.keyClicked ("SETTINGS");
+        float height = 0.0f;
+        if (desktop.getNumComponents() > before)
+        {
+            const auto* menu = desktop.getComponent (desktop.getNumComponents() - 1);
+            height = (float) menu->getHeight() * menu->getDesktopScaleFactor();
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        return height;
+    };
+
+    const float atOne = menuHeightAt (1.0f);
+    ASSERT_GT (atOne, 100.0f);
+    for (const float zoom : { 0.75f, 1.25f, 1.5f, 2.0f })
+        EXPECT_NEAR (menuHeightAt (zoom) / atOne, zoom, 0.04f * zoom) << zoom;
+}
+
+// The window fits the display it opens on: the largest zoom whose window, with room for a frame,
+// fits the user area, never below the smallest size offered.
+TEST (Editor, ZoomThatFitsTheDisplay)
+{
+    struct Case
+    {
+        juce::Rectangle<int> userArea;
+        float zoom;
+    };
+    // A window of 1200 x 663 at 100 %; a 2x desktop of 1800 x 1200 pixels is 900 x 600 to it.
+    for (const auto& c : { Case { { 0, 0, 900, 600 }, 0.75f }, Case { { 0, 0, 1920, 1200 }, 1.5733f },
+                           Case { { 0, 0, 1280, 800 }, 1.04f }, Case { { 0, 0, 3840, 2160 }, 2.0f },
+                           Case { { 0, 0, 640, 480 }, 0.75f } })
+        EXPECT_NEAR (hw::Editor::zoomThatFits (1200, 663, c.userArea), c.zoom, 0.001f) << c.userArea.toString();
+}
+
 TEST (Editor, EscapeAndUndoShortcuts)
 {
     EditorFixture f;
@@ -329,6 +376,9 @@ TEST (Editor, EscapeAndUndoShortcuts)
     const auto alt = juce::ModifierKeys::altModifier;
 
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "idle: goes to the host";
+    editor.noticesOverlay.open();
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor.noticesOverlay.isVisible()) << "Escape closes the notices wherever the focus is";
     learn.setLearnMode (true);
     learn.armFor ("threshold");
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -338,16 +388,20 @@ TEST (Editor, EscapeAndUndoShortcuts)
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "right after a learn";
     EXPECT_EQ (learn.getState(), hw::MidiLearn::State::Idle);
 
+    // As X11 delivers them with Ctrl held: the key code is the letter, the text a control
+    // character (0x1A for Z); hand-made presses carry the letter as both.
     struct Case
     {
         int mods;
-        juce::juce_wchar character;
+        juce::juce_wchar keyCode, text;
         bool used;
     };
-    for (const auto& c : { Case { cmd, 'z', true }, Case { cmd | shift, 'Z', true }, Case { cmd, 'y', true },
-                           Case { cmd | shift, 'Y', false }, Case { cmd | alt, 'z', false }, Case { 0, 'z', false } })
-        EXPECT_EQ (editor.keyPressed (juce::KeyPress (c.character, juce::ModifierKeys (c.mods), c.character)), c.used)
-            << (int) c.character << " " << c.mods;
+    for (const auto& c : { Case { cmd, 'z', 'z', true }, Case { cmd | shift, 'Z', 'Z', true }, Case { cmd, 'y', 'y', true },
+                           Case { cmd | shift, 'Y', 'Y', false }, Case { cmd | alt, 'z', 'z', false },
+                           Case { 0, 'z', 'z', false }, Case { cmd, 'z', 0x1a, true }, Case { cmd | shift, 'Z', 0x1a, true },
+                           Case { cmd, 'y', 0x19, true }, Case { cmd, 'Z', 0x1a, true }, Case { cmd, 'a', 0x01, false } })
+        EXPECT_EQ (editor.keyPressed (juce::KeyPress ((int) c.keyCode, juce::ModifierKeys (c.mods), c.text)), c.used)
+            << (int) c.keyCode << " " << (int) c.text << " " << c.mods;
 
     // Command+Z undoes a change.
     auto& threshold = *f.processor->getParameterState().getParameter ("threshold");
@@ -446,6 +500,72 @@ TEST (Editor, SaveAndLoadThroughTheChoosers)
     answer = juce::File(); // cancelled: nothing happens
     editor.chooseMainItem (20003);
     EXPECT_EQ (titles, juce::StringArray ("Save preset", "Load preset", "Load preset"));
+}
+
+// A name typed without the extension that names an existing preset is asked about on a card
+// before it is replaced.
+TEST (Editor, SavingOverAnExistingPresetAsksFirst)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    editor.runChooser = [&] (const hw::Editor::ChooserRequest&, std::function<void (const juce::File&)> onChosen)
+    { onChosen (f.presetFolder().getChildFile ("Glue")); };
+    const auto saved = f.presetFolder().getChildFile ("Glue.tamberlopreset");
+    saved.replaceWithText ("precious");
+
+    const auto answerCard = [] (int result)
+    {
+        auto* card = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        if (card == nullptr)
+            return juce::String();
+        const auto text = card->getName();
+        card->exitModalState (result);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return text;
+    };
+
+    editor.keyClicked ("SAVE");
+    EXPECT_EQ (saved.loadFileAsString(), "precious") << "nothing replaced before the answer";
+    EXPECT_EQ (answerCard (0), "Replace the preset?");
+    EXPECT_EQ (saved.loadFileAsString(), "precious") << "cancelled";
+
+    editor.keyClicked ("SAVE");
+    answerCard (1);
+    EXPECT_TRUE (saved.loadFileAsString().startsWith ("<?xml")) << "replaced";
+}
+
+// When the desktop cannot open the manual or the presets folder, a card says so with the address
+// to copy; when it can, nothing is said.
+TEST (Editor, OpeningOutsideThatFailsSaysSo)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    const auto cardAddress = [] (juce::uint32 waitMs = 5000) -> juce::String
+    {
+        const auto until = juce::Time::getMillisecondCounter() + waitMs;
+        while (juce::Time::getMillisecondCounter() < until)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            if (auto* card = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()))
+            {
+                const auto address = card->getTextEditorContents ("address");
+                card->exitModalState (0);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                return address;
+            }
+        }
+        return {};
+    };
+
+    editor.desktopOpener.command = { "false" };
+    editor.keyClicked ("HELP");
+    EXPECT_EQ (cardAddress(), f.processor->getSpec().product.manualUrl);
+    editor.chooseMainItem (20004);
+    EXPECT_EQ (cardAddress(), f.presetFolder().getFullPathName());
+
+    editor.desktopOpener.command = { "true" };
+    editor.keyClicked ("HELP");
+    EXPECT_EQ (cardAddress (1000), juce::String());
 }
 
 TEST (Editor, TickDrainsTheTapsIntoFaceAndDisplays)

@@ -40,8 +40,43 @@ TEST (FaceControl, SelectorStepsTowardTheClickedHalf)
          { Case { 0.2f * w, 0.0f }, Case { 0.8f * w, 0.2f }, Case { 0.8f * w, 0.4f }, Case { 0.2f * w, 0.2f } })
     {
         control->mouseDown (mouseEvent (*control, { c.x, h / 2.0f }));
+        control->mouseUp (mouseEvent (*control, { c.x, h / 2.0f }));
         EXPECT_NEAR (control->position(), c.expected, 1.0e-6f);
     }
+}
+
+// Beside the clicks, the switch turns with a drag (up or right is clockwise, a step per few
+// pixels, one undo step) and with the wheel (a step per notch).
+TEST (FaceControl, SelectorTurnsWithADragAndTheWheel)
+{
+    test::FaceFixture f;
+    auto control = f.make (f.spec ("time_constant"));
+    control->setPosition (0.0f, true);
+    const auto centre = control->getLocalBounds().getCentre().toFloat();
+    const auto pixelsPerStep = hw::FaceControl::selectorDragPixels * juce::jmax (2.0f * control->scale, 0.25f);
+    auto& undo = f.processor->getUndoHistory();
+    undo.clear();
+
+    // Pressed on the lever at position 1, dragged up three steps and released: no click step.
+    control->mouseDown (mouseEvent (*control, centre));
+    for (int i = 1; i <= 3; ++i)
+        control->mouseDrag (mouseEvent (*control, centre - juce::Point<float> (0.0f, pixelsPerStep * (float) i + 1.0f),
+                                        {}, 1, centre, true));
+    control->mouseUp (mouseEvent (*control, centre - juce::Point<float> (0.0f, 3.0f * pixelsPerStep + 1.0f)));
+    EXPECT_NEAR (control->position(), 0.6f, 1.0e-6f);
+    undo.undo();
+    EXPECT_NEAR (control->position(), 0.0f, 1.0e-6f) << "the drag was one undo step";
+
+    // A notch down from 4 gives 3; one past the ends stays there.
+    control->setPosition (0.6f, true);
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = -50.0f / 256.0f;
+    control->mouseWheelMove (mouseEvent (*control, centre), notch);
+    EXPECT_NEAR (control->position(), 0.4f, 1.0e-6f);
+    notch.deltaY = 50.0f / 256.0f;
+    for (int i = 0; i < 5; ++i)
+        control->mouseWheelMove (mouseEvent (*control, centre), notch);
+    EXPECT_NEAR (control->position(), 1.0f, 1.0e-6f);
 }
 
 TEST (FaceControl, TwoPositionLeverFlipsWhereverClicked)

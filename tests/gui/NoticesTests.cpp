@@ -59,6 +59,9 @@ TEST (NoticesOverlay, CardGeometryClicksAndKeys)
     EXPECT_FALSE (overlay.keyPressed (juce::KeyPress ('a')));
     EXPECT_TRUE (overlay.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (overlay.isVisible());
+
+    // The scrollbar in the card's ink, not the framework's blue.
+    EXPECT_EQ (overlay.textBox->findColour (juce::ScrollBar::thumbColourId), overlay.inkColour.withAlpha (0.35f));
 }
 
 TEST (NoticesOverlay, MenuItemDoesNothingOnceTheOverlayIsGone)

@@ -523,6 +523,20 @@ bool DisplayUnit::waitForCurve (int timeoutMs)
 
 void DisplayUnit::feed (const UiFeed& uiFeed)
 {
+    // Settings are compared value by value, so a steady tick allocates nothing.
+    bool moved = false;
+    const auto& parameters = processor.getParameters();
+    settingValues.resize ((size_t) parameters.size(), -1.0f);
+    for (int i = 0; i < parameters.size(); ++i)
+        if (const auto v = parameters[i]->getValue(); v != settingValues[(size_t) i])
+        {
+            settingValues[(size_t) i] = v;
+            moved = true;
+        }
+    if (moved)
+        for (const auto& display : displays)
+            display->settingsMoved();
+
     updateCurve (uiFeed.sampleRate);
     for (const auto& display : displays)
         display->feed (uiFeed);

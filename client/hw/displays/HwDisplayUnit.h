@@ -86,6 +86,7 @@ private:
 
     // Reused between ticks so that a steady tick allocates nothing.
     std::vector<float> requestValues, tickValues, partValues;
+    std::vector<float> settingValues; // as of the last tick, to tell the displays when settings move
     double requestRate = 0.0;
     bool requestBypassed = false;
     juce::String currentKey;

@@ -22,6 +22,8 @@ public:
     Display (const LookAndFeel& lookAndFeel, juce::String title, bool titled);
 
     virtual void feed (const UiFeed& feed) = 0;
+    // A parameter moved since the last tick, with or without audio.
+    virtual void settingsMoved() {}
     virtual bool wantsSamples() const { return false; }
     virtual float preferredWidth() const { return 0.0f; } // 0: flexible
     virtual std::vector<std::pair<juce::String, juce::String>> traceKeys() const { return {}; }
@@ -80,10 +82,12 @@ public:
     explicit ReadoutsDisplay (const LookAndFeel& lookAndFeel);
 
     void feed (const UiFeed& feed) override;
+    void settingsMoved() override;
     float preferredWidth() const override { return 132.0f; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 
     std::function<juce::String()> modeLine;
+    juce::String shownModeLine; // as last painted, so a tick without audio still follows it
     std::vector<Line> lines;
     float grNow = 0.0f;
     float grPeak = 0.0f;
@@ -151,6 +155,7 @@ public:
     ParamReadoutsDisplay (const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec);
 
     void feed (const UiFeed&) override { repaint(); }
+    void settingsMoved() override { repaint(); }
     float preferredWidth() const override { return 150.0f; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
 

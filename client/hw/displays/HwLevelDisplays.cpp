@@ -135,6 +135,16 @@ void ReadoutsDisplay::feed (const UiFeed& uiFeed)
     repaint();
 }
 
+void ReadoutsDisplay::settingsMoved()
+{
+    if (modeLine)
+        if (auto line = modeLine(); line != shownModeLine)
+        {
+            shownModeLine = std::move (line);
+            repaint();
+        }
+}
+
 void ReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
 {
     const auto& theme = lookAndFeel.theme;

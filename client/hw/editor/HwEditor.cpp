@@ -246,6 +246,26 @@ void Editor::setDisplayOpen (bool open)
     applyDisplayState();
 }
 
+float Editor::zoomThatFits (int width, int height, juce::Rectangle<int> userArea)
+{
+    // Room for a title bar and, in the standalone app, its notice bar.
+    constexpr int frameWidth = 32, frameHeight = 96;
+    if (width <= 0 || height <= 0 || userArea.isEmpty())
+        return 1.0f;
+    const auto fits = juce::jmin ((float) (userArea.getWidth() - frameWidth) / (float) width,
+                                  (float) (userArea.getHeight() - frameHeight) / (float) height);
+    return juce::jlimit (smallestZoom, largestZoom, fits);
+}
+
+float Editor::zoomThatFits() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return largestZoom;
+    return zoomThatFits (designWidth, designHeight, display->userArea);
+}
+
 float Editor::zoom() const
 {
     return designWidth > 0 && getWidth() > 0 ? (float) getWidth() / (float) designWidth : 1.0f;
@@ -257,16 +277,19 @@ void Editor::applyDisplayState()
     if (open == displayShown && getWidth() > 0)
         return;
 
-    const auto z = getWidth() > 0 ? zoom() : 1.0f;
+    const auto wanted = getWidth() > 0 ? zoom() : 1.0f;
     displayShown = open;
     designHeight = baseHeightFor (open);
     layoutContent();
     displayUnit->setVisible (open);
 
     const auto W = designWidth, H = designHeight;
-    setResizeLimits (juce::roundToInt (0.75 * W), juce::roundToInt (0.75 * H), 2 * W, 2 * H);
+    const auto fits = zoomThatFits();
+    setResizeLimits (juce::roundToInt (smallestZoom * (float) W), juce::roundToInt (smallestZoom * (float) H),
+                     juce::roundToInt (fits * (float) W), juce::roundToInt (fits * (float) H));
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio ((double) W / (double) H);
+    const auto z = juce::jmin (wanted, fits);
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
     menuBar.repaint();
 }
@@ -306,6 +329,14 @@ void Editor::layoutContent()
 
 void Editor::resized()
 {
+    if (zoom() > zoomThatFits() + 0.001f)
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<Editor> (this)]
+                                         {
+                                             if (weak != nullptr)
+                                                 weak->shrinkToFit();
+                                         });
+    }
     const auto z = zoom();
     content.setTransform (juce::AffineTransform::scale (z));
     lookAndFeel.scale = juce::jlimit (0.5f, 3.0f, z);
@@ -319,6 +350,20 @@ void Editor::visibilityChanged()
 void Editor::parentHierarchyChanged()
 {
     updateTimer();
+    shrinkToFit();
+}
+
+// A size restored by a host, or a window moved onto a smaller display, may not fit any more.
+void Editor::shrinkToFit()
+{
+    if (getWidth() <= 0 || designWidth <= 0)
+        return;
+    const auto fits = zoomThatFits();
+    setResizeLimits (juce::roundToInt (smallestZoom * (float) designWidth),
+                     juce::roundToInt (smallestZoom * (float) designHeight), juce::roundToInt (fits * (float) designWidth),
+                     juce::roundToInt (fits * (float) designHeight));
+    if (zoom() > fits + 0.001f)
+        setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
 }
 
 void Editor::updateTimer()

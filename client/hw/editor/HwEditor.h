@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HwDesktopOpener.h"
 #include "HwMenuBar.h"
 
 #include <client/hw/displays/HwDisplayUnit.h>
@@ -52,9 +53,16 @@ public:
     void applyDisplayState();
     void layoutContent();
     void updateTimer();
+    void shrinkToFit();
     juce::String barSignature() const;
     juce::String learnBanner() const;
     float zoom() const;
+    // The largest zoom at which the window, with room for a host's or the system's frame, fits
+    // the user area of the display it is on (or the main display before it is shown); at least
+    // the smallest size offered.
+    float zoomThatFits() const;
+    static float zoomThatFits (int designWidth, int designHeight, juce::Rectangle<int> userArea);
+    static constexpr float smallestZoom = 0.75f, largestZoom = 2.0f;
 
     // A tooltip as the information bar shows it: one line, three spaces at each break.
     static juce::String infoLineFor (const juce::String& tooltip);
@@ -75,8 +83,12 @@ public:
     void launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> onChosen);
     bool loadPresetFile (const juce::File& file);
     bool savePresetFile (const juce::File& file);
+    void saveAskingFirst (const juce::File& chosen);
     void showAbout();
     void showMessage (const juce::String& title, const juce::String& text);
+    // A card saying the desktop could not open something, with its address or path to copy.
+    void showOpenFailure (const juce::String& title, const juce::String& text, const juce::String& address);
+    void openOnDesktop (const juce::String& target, const juce::String& failureTitle, const juce::String& failureText);
     void checkForUpdates();
 
     // FaceHost.
@@ -134,9 +146,10 @@ public:
     std::unique_ptr<Faceplate> faceplate;
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = false;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    TooltipWindow tooltipWindow { nullptr, 700 };
     keldnotices::Overlay noticesOverlay;
     update::UpdateChecker updateChecker;
+    DesktopOpener desktopOpener;
     UiFeedCollector feedCollector;
     juce::String lastBarSignature;
     juce::String infoText;

@@ -81,7 +81,8 @@ void Editor::keyClicked (const juce::String& name)
     {
         const auto& url = processor.getSpec().product.manualUrl;
         if (url.isNotEmpty())
-            juce::URL (url).launchInDefaultBrowser();
+            openOnDesktop (url, "The manual could not be opened",
+                           "Your desktop has no web browser to open the manual with. Its address:");
     }
     menuBar.repaint();
 }
@@ -91,6 +92,12 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     auto& learn = processor.getMidiLearn();
     if (key == juce::KeyPress::escapeKey)
     {
+        // Escape closes the notices card as it closes a menu, wherever the focus is.
+        if (noticesOverlay.isVisible())
+        {
+            noticesOverlay.dismiss();
+            return true;
+        }
         if (learn.getState() != MidiLearn::State::Idle || learn.isLearnMode())
         {
             learn.setLearnMode (false);
@@ -103,8 +110,12 @@ bool Editor::keyPressed (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     if (! mods.isCommandDown() || mods.isAltDown())
         return false;
-    const auto c = juce::CharacterFunctions::toLowerCase (
-        key.getTextCharacter() != 0 ? key.getTextCharacter() : (juce::juce_wchar) key.getKeyCode());
+    // The key, not the text it types: with Ctrl held, X11 delivers a control character as the
+    // text (0x1A for Z) and the letter in upper case as the key code.
+    auto code = (juce::juce_wchar) key.getKeyCode();
+    if (code >= 1 && code <= 26)
+        code += 'a' - 1;
+    const auto c = juce::CharacterFunctions::toLowerCase (code);
     if (c == 'z')
     {
         keyClicked (mods.isShiftDown() ? "REDO" : "UNDO");
@@ -232,7 +243,9 @@ void Editor::chooseMainItem (int id)
     else if (id == loadItem)
         launchLoadChooser();
     else if (id == openFolderItem)
-        PresetFile::ensureDefaultFolder (processor.getSpec().product).startAsProcess();
+        openOnDesktop (PresetFile::ensureDefaultFolder (processor.getSpec().product).getFullPathName(),
+                       "The presets folder could not be opened",
+                       "Your desktop could not open the presets folder. Its path:");
     else if (id == learnModeItem)
         learn.setLearnMode (! learn.isLearnMode());
     else if (id == clearMappingsItem)
@@ -250,8 +263,9 @@ juce::PopupMenu Editor::buildSettingsMenu()
     const auto& product = processor.getSpec().product;
     juce::PopupMenu sizes;
     const auto z = zoom();
+    const auto fits = zoomThatFits();
     for (const auto percent : sizeItems)
-        sizes.addItem (100 + percent, juce::String (percent) + " %", true,
+        sizes.addItem (100 + percent, juce::String (percent) + " %", (float) percent / 100.0f <= fits + 0.001f,
                        std::abs (z - (float) percent / 100.0f) <= 0.01f);
 
     juce::PopupMenu menu;
@@ -343,7 +357,7 @@ void Editor::launchLoadChooser()
 
 void Editor::launchSaveChooser()
 {
-    launchChooser (saveChooserRequest(), [this] (const juce::File& file) { savePresetFile (file); });
+    launchChooser (saveChooserRequest(), [this] (const juce::File& file) { saveAskingFirst (file); });
 }
 
 void Editor::launchChooser (const ChooserRequest& request, std::function<void (const juce::File&)> onChosen)
@@ -372,6 +386,34 @@ bool Editor::loadPresetFile (const juce::File& file)
     return outcome.ok;
 }
 
+// The chooser asks before replacing the name typed; a name typed without the extension gets it
+// added afterwards, so that file is asked about here.
+void Editor::saveAskingFirst (const juce::File& chosen)
+{
+    const auto target = PresetFile::withExtension (processor.getSpec().product, chosen);
+    if (target == chosen || ! target.existsAsFile())
+    {
+        savePresetFile (chosen);
+        return;
+    }
+
+    auto* alert = new juce::AlertWindow ("Replace the preset?",
+                                         "You already have a preset named \"" + target.getFileNameWithoutExtension() +
+                                             "\". Do you want to replace it?",
+                                         juce::MessageBoxIconType::NoIcon, this);
+    alert->setLookAndFeel (&lookAndFeel);
+    alert->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    alert->enterModalState (true,
+                            juce::ModalCallbackFunction::create (
+                                [weak = juce::WeakReference<Editor> (this), chosen] (int result)
+                                {
+                                    if (weak != nullptr && result == 1)
+                                        weak->savePresetFile (chosen);
+                                }),
+                            true);
+}
+
 bool Editor::savePresetFile (const juce::File& file)
 {
     const auto outcome = PresetFile::save (processor, file);
@@ -397,8 +439,32 @@ void Editor::showAbout()
 
 void Editor::checkForUpdates()
 {
-    showMessage ("Updates", "Update checks are not available in this build yet. You have version " +
-                                processor.getSpec().product.version + ".");
+    updateChecker.checkNow();
+}
+
+void Editor::openOnDesktop (const juce::String& target, const juce::String& failureTitle,
+                            const juce::String& failureText)
+{
+    desktopOpener.open (target,
+                        [weak = juce::WeakReference<Editor> (this), target, failureTitle, failureText]
+                        {
+                            if (weak != nullptr)
+                                weak->showOpenFailure (failureTitle, failureText, target);
+                        });
+}
+
+void Editor::showOpenFailure (const juce::String& title, const juce::String& text, const juce::String& address)
+{
+    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, this);
+    alert->setLookAndFeel (&lookAndFeel);
+    alert->addTextEditor ("address", address);
+    if (auto* field = alert->getTextEditor ("address"))
+    {
+        field->setReadOnly (true);
+        field->selectAll();
+    }
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    alert->enterModalState (true, nullptr, true);
 }
 
 //==============================================================================
@@ -532,7 +598,11 @@ juce::String Editor::tooltipFor (const ControlSpec& spec) const
                  << formatValue (*paramSpec, paramSpec->maxValue) << ". Double-click for "
                  << formatValue (*paramSpec, paramSpec->defaultValue) << ".";
         else if (paramSpec->kind == ParamSpec::choice)
+        {
             text << "\n" << paramSpec->choices.joinIntoString (" / ") << ".";
+            if (spec.kind == ControlSpec::Kind::selector && paramSpec->choices.size() > 2)
+                text << " Click left or right of it to step, or drag it or turn the wheel.";
+        }
     }
     return text;
 }

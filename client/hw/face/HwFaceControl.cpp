@@ -433,14 +433,28 @@ void FaceControl::mouseDown (const juce::MouseEvent& event)
     {
         const auto n = numPositions();
         const auto i = juce::roundToInt (position() * (float) (n - 1));
-        auto next = i;
         if (n == 2)
-            next = 1 - i;
-        else
-            next = juce::jlimit (0, n - 1, event.position.x < (float) getWidth() / 2.0f ? i - 1 : i + 1);
-        if (next != i)
-            setPosition ((float) next / (float) (n - 1), true);
+        {
+            setPosition ((float) (1 - i) / (float) (n - 1), true);
+            return;
+        }
+        selectorPressed = true;
+        selectorStartIndex = i;
+        dragStartPoint = event.position;
     }
+}
+
+bool FaceControl::isSteppedSelector() const
+{
+    return (spec.kind == Kind::selector || spec.kind == Kind::lever) && numPositions() > 2 && attachment != nullptr;
+}
+
+void FaceControl::stepSelectorTo (int index)
+{
+    const auto n = numPositions();
+    const auto next = juce::jlimit (0, n - 1, index);
+    if (next != juce::roundToInt (position() * (float) (n - 1)))
+        setPosition ((float) next / (float) (n - 1), false);
 }
 
 int FaceControl::segmentAt (juce::Point<float> point) const
@@ -452,6 +466,22 @@ int FaceControl::segmentAt (juce::Point<float> point) const
 
 void FaceControl::mouseDrag (const juce::MouseEvent& event)
 {
+    if (selectorPressed && isSteppedSelector())
+    {
+        // Up or right turns it clockwise, as the knobs.
+        const auto moved = (dragStartPoint.y - event.position.y) + (event.position.x - dragStartPoint.x);
+        const auto pixelsPerStep = selectorDragPixels * juce::jmax (2.0f * scale, 0.25f);
+        const auto steps = (int) (moved / pixelsPerStep);
+        if (! dragging && steps != 0)
+        {
+            dragging = true;
+            attachment->beginGesture();
+        }
+        if (dragging)
+            stepSelectorTo (selectorStartIndex + steps);
+        return;
+    }
+
     if (! dragging || attachment == nullptr)
         return;
 
@@ -473,8 +503,21 @@ void FaceControl::mouseDrag (const juce::MouseEvent& event)
     setPosition (next, false);
 }
 
-void FaceControl::mouseUp (const juce::MouseEvent&)
+void FaceControl::mouseUp (const juce::MouseEvent& event)
 {
+    if (selectorPressed)
+    {
+        selectorPressed = false;
+        if (! dragging && isSteppedSelector())
+        {
+            // A click steps towards the side it landed on.
+            const auto n = numPositions();
+            const auto i = juce::roundToInt (position() * (float) (n - 1));
+            const auto next = juce::jlimit (0, n - 1, event.position.x < (float) getWidth() / 2.0f ? i - 1 : i + 1);
+            if (next != i)
+                setPosition ((float) next / (float) (n - 1), true);
+        }
+    }
     if (dragging && attachment != nullptr)
         attachment->endGesture();
     dragging = false;
@@ -490,7 +533,8 @@ void FaceControl::mouseDoubleClick (const juce::MouseEvent& event)
 
 void FaceControl::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    if (spec.kind != Kind::knob || attachment == nullptr || host.isLearnMode())
+    const bool selector = isSteppedSelector();
+    if ((spec.kind != Kind::knob && ! selector) || attachment == nullptr || host.isLearnMode())
         return;
 
     auto step = std::abs (wheel.deltaY) > std::abs (wheel.deltaX) ? wheel.deltaY : -wheel.deltaX;
@@ -498,6 +542,25 @@ void FaceControl::mouseWheelMove (const juce::MouseEvent& event, const juce::Mou
         return;
     if (wheel.isReversed)
         step = -step;
+
+    if (selector)
+    {
+        // One position per notch; a smooth wheel adds up to a notch first.
+        wheelNotches = wheel.isSmooth ? wheelNotches + step / wheelNotchDelta : (step > 0.0f ? 1.0f : -1.0f);
+        const auto steps = (int) wheelNotches;
+        if (steps == 0)
+            return;
+        wheelNotches -= (float) steps;
+        if (! wheelGesture)
+        {
+            wheelGesture = true;
+            attachment->beginGesture();
+        }
+        const auto n = numPositions();
+        stepSelectorTo (juce::roundToInt (position() * (float) (n - 1)) + steps);
+        startTimer (wheelGestureMs);
+        return;
+    }
 
     if (! wheelGesture)
     {

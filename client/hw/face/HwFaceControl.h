@@ -47,6 +47,8 @@ public:
     float position() const;
     void setPosition (float newPosition, bool complete);
     int numPositions() const;
+    bool isSteppedSelector() const;
+    void stepSelectorTo (int index);
     float angleFor (float position) const; // radians, clockwise from 12 o'clock
     float legendDegrees (float value) const;
     float positionForDb (float db) const;
@@ -91,6 +93,14 @@ public:
     float dragStartPosition = 0.0f;
     juce::Point<float> dragStartPoint;
     bool dragging = false;
+    // A switch of several positions: clicked (stepped on release) unless the press turned into a
+    // drag, which steps once per selectorDragPixels; the wheel steps once per notch.
+    bool selectorPressed = false;
+    int selectorStartIndex = 0;
+    float wheelNotches = 0.0f;
+    static constexpr float selectorDragPixels = 18.0f;
+    // The framework's wheel delta for one notch of a stepped wheel.
+    static constexpr float wheelNotchDelta = 50.0f / 256.0f;
     bool wheelGesture = false;
     float levelDb = -120.0f;
     bool hasLevel = false;

@@ -51,6 +51,8 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSize() override;
+    // The framework would scale a menu by its target's zoom as well: `scale` already does.
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&) override { return false; }
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> mousePosition,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
@@ -62,6 +64,15 @@ private:
     juce::Font sectionHeaderFont() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
+};
+
+// A tooltip window sized by the look and feel's `scale` alone: the framework's would also scale it
+// by the zoom of the component under the mouse.
+class TooltipWindow : public juce::TooltipWindow
+{
+public:
+    using juce::TooltipWindow::TooltipWindow;
+    float getDesktopScaleFactor() const override { return juce::Component::getDesktopScaleFactor(); }
 };
 
 } // namespace kelderwick::hw

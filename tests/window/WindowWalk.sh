@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The standalone app's real window driven as a person drives it (the shared walk tool: Xvfb, a
+# window manager, xdotool): it opens within a small HiDPI screen, Ctrl+Z undoes a knob turn, and
+# a menu grows with the window's zoom once, not twice.
+#   WindowWalk.sh WALK_TOOL STANDALONE WORK_DIR
+set -euo pipefail
+walk=$1 app=$2 work=$3
+rm -rf "$work"; mkdir -p "$work"
+fail() { echo "WindowWalk: $*" >&2; exit 1; }
+
+# 1. A 2x desktop of 1800 x 1200 pixels: the whole window on the screen.
+"$walk" --scale 2 --size 1800x1200 "$work/hidpi" -- "$app" <<'STEPS' >"$work/hidpi.log"
+wait 2
+geometry
+STEPS
+read -r w h x y < <(sed -n 's/^window \([0-9]*\)x\([0-9]*\) at \(-\?[0-9]*\),\(-\?[0-9]*\)$/\1 \2 \3 \4/p' "$work/hidpi.log" | tail -1)
+[ -n "${w:-}" ] || fail "no window geometry on the 2x desktop"
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1800 ] && [ $((y + h)) -le 1200 ] ||
+    fail "the window (${w}x${h} at $x,$y) does not fit a 1800x1200 screen"
+
+# 2 and 3, at 1x: the threshold knob turned, Ctrl+Z; the settings menu at 100 %. The editor
+# starts 60 pixels down the standalone window (its options and notice bars), 4 in from its side.
+"$walk" --size 1920x1200 "$work/keys" -- "$app" <<'STEPS' >"$work/keys.log"
+wait 2
+shot before
+drag 803 255 803 175
+wait 1
+shot turned
+key ctrl+z
+wait 1
+shot undone
+click 1131 86
+wait 1
+windows
+key Escape
+STEPS
+
+# The settings menu again with the window at 150 %, on a screen large enough for it.
+"$walk" --size 2600x1800 "$work/zoomed" -- "$app" <<'STEPS' >"$work/zoomed.log"
+wait 2
+resize 1808 1207
+wait 1
+geometry
+click 1694 99
+wait 1
+windows
+key Escape
+STEPS
+grep -q '^window 1808x' "$work/zoomed.log" || fail "the window did not take the 150 % size: $(grep '^window [0-9]*x' "$work/zoomed.log")"
+
+knob() { convert "$work/keys/$1-win.png" -crop 160x160+723+175 +repage "$work/keys/$1-knob.png"; }
+knob before; knob turned; knob undone
+differs() { compare -metric AE -fuzz 2% "$work/keys/$1-knob.png" "$work/keys/$2-knob.png" null: 2>&1 || true; }
+[ "$(differs before turned)" -gt 200 ] || fail "the drag did not turn the knob"
+[ "$(differs before undone)" -lt 50 ] || fail "Ctrl+Z did not undo the knob turn"
+
+# The popup is the one window listed after the click that was not there before; its height at
+# 150 % is 1.5 times its height at 100 %.
+menuHeight() { awk '/^window [0-9]+: /{ split($3, s, "x"); if (s[2] > 200 && s[1] < 900) print s[2] }' "$1" | tail -1; }
+first=$(menuHeight "$work/keys.log") second=$(menuHeight "$work/zoomed.log")
+[ -n "$first" ] && [ -n "$second" ] || fail "no settings menu was seen open"
+ratio=$(awk -v a="$first" -v b="$second" 'BEGIN { printf "%.2f", b / a }')
+awk -v r="$ratio" 'BEGIN { exit !(r >= 1.42 && r <= 1.58) }' ||
+    fail "the menu is $first px high at 100 % and $second px at 150 % (x$ratio); it should grow x1.5"
+echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio)"
