@@ -31,7 +31,8 @@ add_executable(kwt7_tests
     tests/hw/ValueTextTests.cpp
     tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
-    tests/tamberlo/UnitTests.cpp)
+    tests/tamberlo/UnitTests.cpp
+    tests/tamberlo/TailTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
 target_link_libraries(kwt7_tests PRIVATE kwt7_test_support GTest::gtest)
 

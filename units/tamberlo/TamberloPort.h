@@ -25,6 +25,7 @@ public:
     void stop() override;
     float gainReductionDb() const override { return gainReduction; }
     int latencySamples() const override { return greylag::kBlockSamples; }
+    int tailSamples() const override;
     void setReference (bool on) override { unitLayer.setReference (on); }
     bool isReference() const override { return unitLayer.isReference(); }
 

@@ -117,6 +117,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     setLatencySamples (port->latencySamples());
     reportedLatency = wantedLatency = getLatencySamples();
+    tailSeconds = port->tailSamples() / sampleRate;
 
     const int length = (int) juce::nextPowerOfTwo (juce::jmax (getLatencySamples(), 4096) + 1);
     if (length != dryLength)
@@ -255,6 +256,7 @@ void Processor::runPort (float* left, float* right, int n) noexcept
     readParameterValues();
     port->apply (values.data());
     wantedLatency = port->latencySamples();
+    tailSeconds = port->tailSamples() / lastSampleRate;
 
     if (right != nullptr)
     {
