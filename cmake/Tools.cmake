@@ -3,6 +3,7 @@
 add_library(kwt7_cli STATIC
     client/cli/CliAudioFile.cpp
     client/cli/CliBatch.cpp
+    client/cli/CliHeaderLength.cpp
     client/cli/CliLoudness.cpp
     client/cli/CliMeasure.cpp
     client/cli/CliOptions.cpp
