@@ -49,7 +49,8 @@ target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_
 target_sources(kwt7_tests PRIVATE
     tests/cli/CliTests.cpp
     tests/cli/LoudnessTests.cpp
-    tests/cli/BatchTests.cpp)
+    tests/cli/BatchTests.cpp
+    tests/cli/StopSignalTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE
     KWT7_CLI="$<TARGET_FILE:kwt7>"
     KWT7_DEMO_LOOP="$<TARGET_FILE:kwt7_demo_loop>")
