@@ -9,8 +9,6 @@
 #include <numbers>
 #include <random>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 struct Setting
