@@ -53,9 +53,9 @@ public:
     void stop() override { log->calls.add ("stop"); }
     float gainReductionDb() const override { return 0.0f; }
     int latencySamples() const override { return log->latency; }
-    int tailSamples() const override { return log->tail; }
     void setReference (bool) override {}
     bool isReference() const override { return false; }
+    int tailSamples() const override { return log->tail; }
 
 private:
     std::shared_ptr<Recording> log;

@@ -25,9 +25,9 @@ public:
     void stop() override;
     float gainReductionDb() const override { return gainReduction; }
     int latencySamples() const override { return greylag::kBlockSamples; }
-    int tailSamples() const override;
     void setReference (bool on) override { unitLayer.setReference (on); }
     bool isReference() const override { return unitLayer.isReference(); }
+    int tailSamples() const override;
 
     const greylag::Params& getParams() const noexcept { return *params; }
     const kelderwick::hw::UnitLayer& getUnitLayer() const noexcept { return unitLayer; }

@@ -26,10 +26,10 @@ public:
     virtual float gainReductionDb() const = 0;
     virtual float thresholdDb() const { return 0.0f; }
     virtual int latencySamples() const = 0;
-    // How long the output goes on sounding after the input falls silent, at the running rate.
-    virtual int tailSamples() const { return 0; }
     virtual void setReference (bool on) = 0;
     virtual bool isReference() const = 0;
+    // How long the output goes on sounding after the input falls silent, at the running rate.
+    virtual int tailSamples() const { return 0; }
 };
 
 } // namespace kelderwick::hw
