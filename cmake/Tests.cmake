@@ -33,7 +33,8 @@ add_executable(kwt7_tests
     tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp
-    tests/tamberlo/QualityTests.cpp)
+    tests/tamberlo/QualityTests.cpp
+    tests/tamberlo/TailTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
 target_link_libraries(kwt7_tests PRIVATE kwt7_test_support GTest::gtest)
 
@@ -50,7 +51,8 @@ target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_
 target_sources(kwt7_tests PRIVATE
     tests/cli/CliTests.cpp
     tests/cli/LoudnessTests.cpp
-    tests/cli/BatchTests.cpp)
+    tests/cli/BatchTests.cpp
+    tests/cli/StopSignalTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE
     KWT7_CLI="$<TARGET_FILE:kwt7>"
     KWT7_DEMO_LOOP="$<TARGET_FILE:kwt7_demo_loop>")

@@ -18,6 +18,7 @@ public:
 
     juce::Image background() const;
     juce::Image knobFrame (int index) const;
+    juce::Image zeroKnobFrame (int index) const;
     juce::Image meterFrame (int index) const;
     juce::Image switchFrame (int index) const;
     juce::Image powerFrame (int index) const;
@@ -29,6 +30,11 @@ public:
     // between the printed legends, and the frame that each legend's value selects points exactly
     // at that legend.
     float knobFrameDegrees (int index) const;
+    // The meter-zero knob's frames turn in even steps; its legends sit on frames.
+    float zeroKnobFrameDegrees (int index) const;
+
+    // The meter-zero knob, smaller than the big knobs, inside the circle of its legends.
+    static constexpr float zeroKnobShare = 0.62f;
 
     const hw::FaceLayout& layout() const noexcept { return faceLayout; }
     const hw::ControlSpec& control (const juce::String& id) const;
@@ -40,7 +46,7 @@ private:
     hw::FaceLayout faceLayout;
     hw::Theme theme;
     std::vector<float> knobAngles;
-    Canvas knobShadow, meterFace, meterCover, meterGlass;
+    Canvas knobShadow, zeroKnobShadow, meterFace, meterCover, meterGlass;
 };
 
 // One output file: its path in the source tree, its frames and how to draw frame i.
@@ -52,7 +58,7 @@ struct ArtFile
     std::function<juce::Image (int)> frame;
 };
 
-// The nine images, in the order of the unit's and the brand's resource lists.
+// The ten images, in the order of the unit's and the brand's resource lists.
 std::vector<ArtFile> artFiles (const FaceArt& art);
 
 // All frames of a file, one below the other.

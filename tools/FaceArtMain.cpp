@@ -61,7 +61,8 @@ juce::Rectangle<float> stripArea (const hw::ControlSpec& spec)
 }
 
 // The face as the faceplate will show it, at a scale of the design size (1 or 2), with the
-// knobs at -8 dB and 5, the switch at 3, the power on and the meter at rest. The badges are
+// knobs at -8 dB and 5, the meter-zero knob and the meter at rest, the switch at 3 and the power
+// on. The badges are
 // stand-ins for the faceplate's own.
 juce::Image face (const juce::File& root, const FaceArt& art, float zoom)
 {
@@ -97,6 +98,8 @@ juce::Image face (const juce::File& root, const FaceArt& art, float zoom)
     };
     draw ("input_gain", legendFrame ("input_gain", -8.0f));
     draw ("threshold", legendFrame ("threshold", 5.0f));
+    const auto& zero = art.control ("zero");
+    draw ("zero", frameForAngle (zero.strip, zero.angleDefault));
     draw ("time_constant", 2);
     draw ("power", 1);
     draw ("pilot", 1);
@@ -174,6 +177,7 @@ int preview (const juce::File& out, const juce::File& root)
     const auto degrees = [] (float a)
     { return juce::String (a, 1) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")); };
     sheet ("input_gain", [&] (int i) { return juce::String (i) + "  " + degrees (art.knobFrameDegrees (i)); });
+    sheet ("zero", [&] (int i) { return juce::String (i) + "  " + degrees (art.zeroKnobFrameDegrees (i)); });
     const auto& vu = art.control ("vu").strip;
     sheet ("vu",
            [&] (int i)
