@@ -95,11 +95,12 @@ function(kwt7_use_bundle_hosts target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} $<TARGET_PROPERTY:kwt7_vst3_host,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,COMPILE_DEFINITIONS>
         KWT7_LV2_URI="${KWT7_LV2_URI}"
-        KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
+        KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>"
+        KWT7_VERSION="${PROJECT_VERSION}")
     add_dependencies(${target} KwT7_VST3 KwT7_LV2)
 endfunction()
 
-add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
+add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp tests/host/Lv2HostTests.cpp)
 kwt7_use_bundle_hosts(kwt7_host_tests)
 target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
 
