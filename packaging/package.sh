@@ -88,10 +88,12 @@ chmod 0755 "$usr"/bin/*
 # here. JUCE opens the X11 libraries itself when it first makes a window, so they are named here:
 # no tool can read them from the binaries.
 runtime_opened=(libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrender.so.1 libXrandr.so.2)
+# ldconfig lives in /sbin, which is not on every user's PATH.
+ldconfig="$(command -v ldconfig || echo /sbin/ldconfig)"
 package_of()
 {
     local path candidate
-    path="$(ldconfig -p | awk -v lib="$1" '$1 == lib && /x86-64|aarch64/ { print $NF; exit }')"
+    path="$("$ldconfig" -p | awk -v lib="$1" '$1 == lib && /x86-64|aarch64/ { print $NF; exit }')"
     [ -n "$path" ] || return 1
     # With /lib merged into /usr/lib, a library is registered under either of its paths.
     for candidate in "$path" "$(realpath "$path")" "/usr${path#/usr}" "${path#/usr}"; do
