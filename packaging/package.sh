@@ -132,8 +132,9 @@ for script in install.sh uninstall.sh; do
 done
 ln "$tree/share/doc/$name/README.md" "$tree/README.md"
 
-# Debian's own documents: the copyright file in place of the licence's full text (which Debian
-# keeps in /usr/share/common-licenses), a changelog, and the long documents compressed.
+# Debian's own documents: the copyright file in place of the licence's full text (Debian keeps
+# that in /usr/share/common-licenses, and lintian counts a second copy as an error), a changelog,
+# and the long documents compressed.
 doc="$usr/share/doc/$name"
 rm "$doc/LICENSE"
 cp "$here/copyright" "$doc/copyright"
