@@ -22,13 +22,15 @@ trap 'rm -rf "$keys"' EXIT
 printf '07%.0s' {1..32} >"$keys/secret"
 
 # A key inside a git work tree is refused before anything is made.
-git init -q "$keys/repo"
-cp "$keys/secret" "$keys/repo/secret"
-if "$root/packaging/package.sh" "$build" "$pkg/out" --sign "$keys/repo/secret" 2>"$keys/refused"; then
-    fail "packaging accepted a secret key inside a git work tree"
+if command -v git >/dev/null; then
+    git init -q "$keys/repo"
+    cp "$keys/secret" "$keys/repo/secret"
+    if "$root/packaging/package.sh" "$build" "$pkg/out" --sign "$keys/repo/secret" 2>"$keys/refused"; then
+        fail "packaging accepted a secret key inside a git work tree"
+    fi
+    grep -q "inside a git work tree" "$keys/refused" || fail "the refusal was: $(cat "$keys/refused")"
+    [ ! -e "$pkg/out" ] || fail "the refused run made $pkg/out"
 fi
-grep -q "inside a git work tree" "$keys/refused" || fail "the refusal was: $(cat "$keys/refused")"
-[ ! -e "$pkg/out" ] || fail "the refused run made $pkg/out"
 
 "$root/packaging/package.sh" "$build" "$pkg/out" --sign "$keys/secret"
 dpkg-deb -x "$pkg"/out/*.deb "$pkg/root"
