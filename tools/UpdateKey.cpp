@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 using namespace kelderwick::update;
 
@@ -137,9 +138,7 @@ int showRelease()
     const auto release = thisRelease();
 
     if (release.installerName.isEmpty())
-        return fail ("This build's version, " + release.version +
-                     ", is not a version number; correct the project's "
-                     "version.");
+        return fail ("This build's version, " + release.version + ", is not a version number; correct it.");
 
     std::printf ("product=%s\nversion=%s\ninstaller=%s\nwebsite=%s\n", release.name.toRawUTF8(),
                  release.version.toRawUTF8(), release.installerName.toRawUTF8(), makerWebsite);
