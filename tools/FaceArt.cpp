@@ -186,7 +186,7 @@ std::vector<ArtFile> artFiles (const FaceArt& art)
     const auto& layout = art.layout();
     const auto count = [&] (const char* id) { return art.control (id).strip.count; };
     const juce::Colour whiteInk { 0xFFF4F4F2 }, blackInk { 0xFF1E1E20 };
-    return {
+    std::vector<ArtFile> files {
         { "units/tamberlo/data/" + layout.artFile, 1, true, [&art] (int) { return art.background(); } },
         { "units/tamberlo/data/knob.png", count ("input_gain"), false, [&art] (int i) { return art.knobFrame (i); } },
         { "units/tamberlo/data/meter_vu.png", count ("vu"), true, [&art] (int i) { return art.meterFrame (i); } },
@@ -202,6 +202,10 @@ std::vector<ArtFile> artFiles (const FaceArt& art)
           [&art, blackInk] (int) { return art.wordmark (blackInk); } },
         { "resources/brand/kelderwick-mark.png", 1, false, [&art] (int) { return art.mark(); } },
     };
+    for (const int size : appIconSizes)
+        files.push_back ({ "resources/brand/app-icon-" + juce::String (size) + ".png", 1, false,
+                           [&art, size] (int) { return art.appIcon (size); } });
+    return files;
 }
 
 juce::Image stackFrames (const ArtFile& file)

@@ -25,6 +25,8 @@ public:
     juce::Image pilotFrame (int index) const;
     juce::Image wordmark (juce::Colour ink) const;
     juce::Image mark() const;
+    // The standalone app's desktop icon: the mark printed on a square of the face's paint.
+    juce::Image appIcon (int size) const;
 
     // The pointer angle, in degrees, that knob frame i shows. The frames are spaced evenly
     // between the printed legends, and the frame that each legend's value selects points exactly
@@ -58,7 +60,10 @@ struct ArtFile
     std::function<juce::Image (int)> frame;
 };
 
-// The ten images, in the order of the unit's and the brand's resource lists.
+// The desktop's usual icon sizes, each drawn at its own size so small ones stay crisp.
+inline constexpr int appIconSizes[] = { 16, 24, 32, 48, 64, 128, 256, 512 };
+
+// The ten images, in the order of the unit's and the brand's resource lists, then the app's icons.
 std::vector<ArtFile> artFiles (const FaceArt& art);
 
 // All frames of a file, one below the other.

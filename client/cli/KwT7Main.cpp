@@ -61,6 +61,12 @@ int main (int argc, char** argv)
         std::printf ("%s", kelderwick::cli::usage (params).toRawUTF8());
         return 0;
     }
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::version)
+    {
+        // The name, the product and the version, as help2man and packagers read them.
+        std::printf ("kwt7 (%s) %s\n", unit.product.fullName.toRawUTF8(), unit.product.version.toRawUTF8());
+        return 0;
+    }
     if (command.kind == kelderwick::cli::ParsedCommand::Kind::error)
     {
         std::fprintf (stderr, "%s\n", command.error.toRawUTF8());

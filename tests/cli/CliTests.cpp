@@ -98,6 +98,21 @@ int loudestIndex (const juce::AudioBuffer<float>& b)
 
 } // namespace
 
+// The man page is written from these two by help2man: the synopsis from the "Usage:" and "or:"
+// lines, the version from the first line of --version, which must be the product's.
+TEST_F (CliTest, HelpAndVersionAreWhatTheManPageIsWrittenFrom)
+{
+    const auto help = kwt7 ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (help.output);
+    EXPECT_TRUE (lines[0].startsWith ("Usage: kwt7 render ")) << lines[0];
+    EXPECT_TRUE (lines.contains ("  or:  kwt7 --version"));
+
+    const auto version = kwt7 ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, juce::String ("kwt7 (KW-T7 Tube Bus Limiter) ") + JucePlugin_VersionString + "\n");
+}
+
 TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
 {
     writeWav (folder.getChildFile ("in.wav"), 4800, 100);
