@@ -33,7 +33,8 @@ add_executable(kwt7_tests
     tests/tamberlo/GoldenOutputTests.cpp
     tests/tamberlo/PortTests.cpp
     tests/tamberlo/UnitTests.cpp
-    tests/tamberlo/QualityTests.cpp)
+    tests/tamberlo/QualityTests.cpp
+    tests/tamberlo/TailTests.cpp)
 kwt7_use_shared_code(kwt7_tests PRIVATE)
 target_link_libraries(kwt7_tests PRIVATE kwt7_test_support GTest::gtest)
 
@@ -50,7 +51,8 @@ target_compile_definitions(kwt7_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_
 target_sources(kwt7_tests PRIVATE
     tests/cli/CliTests.cpp
     tests/cli/LoudnessTests.cpp
-    tests/cli/BatchTests.cpp)
+    tests/cli/BatchTests.cpp
+    tests/cli/StopSignalTests.cpp)
 target_compile_definitions(kwt7_tests PRIVATE
     KWT7_CLI="$<TARGET_FILE:kwt7>"
     KWT7_DEMO_LOOP="$<TARGET_FILE:kwt7_demo_loop>")
@@ -98,11 +100,12 @@ function(kwt7_use_bundle_hosts target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} $<TARGET_PROPERTY:kwt7_vst3_host,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:kwt7_vst3_host,COMPILE_DEFINITIONS>
         KWT7_LV2_URI="${KWT7_LV2_URI}"
-        KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>")
+        KWT7_LV2_BUNDLE="$<TARGET_FILE_DIR:KwT7_LV2>"
+        KWT7_VERSION="${PROJECT_VERSION}")
     add_dependencies(${target} KwT7_VST3 KwT7_LV2)
 endfunction()
 
-add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp)
+add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp tests/host/Lv2HostTests.cpp)
 kwt7_use_bundle_hosts(kwt7_host_tests)
 target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
 
@@ -163,3 +166,32 @@ kwt7_use_shared_code(kwt7_gui_tests PRIVATE)
 target_link_libraries(kwt7_gui_tests PRIVATE kwt7_test_support GTest::gtest)
 target_compile_definitions(kwt7_gui_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(kwt7_gui_tests DISCOVERY_TIMEOUT 60)
+
+# The release files, made from this build folder as `./dev package` makes them from its Release
+# build (packaging/package.sh), so CI checks the packaging without building the plug-ins twice.
+# make.sh makes them and unpacks the .deb; the checks share that folder; the last removes it
+# (KWT7_PACKAGE_KEEP=1 keeps it).
+set(kwt7_package_dir ${CMAKE_BINARY_DIR}/package-test)
+add_test(NAME PackageMake COMMAND ${PROJECT_SOURCE_DIR}/tests/package/make.sh ${CMAKE_BINARY_DIR} ${kwt7_package_dir})
+add_test(NAME PackageDeb
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/package/deb.sh ${kwt7_package_dir} ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+add_test(NAME PackageTarballInstall COMMAND ${PROJECT_SOURCE_DIR}/tests/package/tarball.sh ${kwt7_package_dir})
+add_test(NAME PackagedPluginsLoad
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/package/hosted.sh ${kwt7_package_dir} $<TARGET_FILE:kwt7_host_tests>)
+
+# The tarball through the update checker, from the signed list to the desktop.
+add_executable(kwt7_package_tests tests/TestMain.cpp tests/package/UpdateFromPackageTests.cpp)
+kwt7_use_shared_code(kwt7_package_tests PRIVATE)
+target_link_libraries(kwt7_package_tests PRIVATE kwt7_update_signing GTest::gtest)
+add_dependencies(kwt7_package_tests KwT7_VST3 KwT7_LV2 KwT7_Standalone kwt7 kwt7_update_key)
+add_test(NAME PackageUpdateEndToEnd COMMAND kwt7_package_tests)
+set_tests_properties(PackageUpdateEndToEnd PROPERTIES ENVIRONMENT KWT7_PACKAGE_DIR=${kwt7_package_dir}/out)
+
+add_test(NAME PackageClean COMMAND sh -c "[ -n \"$KWT7_PACKAGE_KEEP\" ] || rm -rf \"$0\"" ${kwt7_package_dir})
+set_tests_properties(PackageMake PROPERTIES FIXTURES_SETUP kwt7_package)
+set_tests_properties(PackageDeb PackageTarballInstall PackagedPluginsLoad PackageUpdateEndToEnd
+    PROPERTIES FIXTURES_REQUIRED kwt7_package)
+set_tests_properties(PackageClean PROPERTIES FIXTURES_CLEANUP kwt7_package)
+# Sanitizer builds leave the plug-in formats out, and these tests with them.
+set_tests_properties(PackageMake PackageDeb PackageTarballInstall PackagedPluginsLoad PackageUpdateEndToEnd
+    PackageClean PROPERTIES LABELS "package;bundle")

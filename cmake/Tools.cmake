@@ -3,12 +3,14 @@
 add_library(kwt7_cli STATIC
     client/cli/CliAudioFile.cpp
     client/cli/CliBatch.cpp
+    client/cli/CliHeaderLength.cpp
     client/cli/CliLoudness.cpp
     client/cli/CliMeasure.cpp
     client/cli/CliOptions.cpp
     client/cli/CliPlot.cpp
     client/cli/CliRender.cpp
-    client/cli/CliReport.cpp)
+    client/cli/CliReport.cpp
+    client/cli/CliStopSignal.cpp)
 kwt7_use_shared_code(kwt7_cli PUBLIC)
 target_link_libraries(kwt7_cli PUBLIC KeldHwBrand PRIVATE PkgConfig::KWT7_SNDFILE PkgConfig::KWT7_EBUR128)
 

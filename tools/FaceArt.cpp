@@ -22,6 +22,17 @@ namespace
         return { strip.frameSize.x / strip.drawSize.x, strip.frameSize.y / strip.drawSize.y };
     }
 
+    // The shadow a knob of this radius (in art pixels) casts from the strip's rotation centre. The
+    // light does not turn with the knob: one shadow serves all frames.
+    Canvas knobShadowIn (const hw::FaceLayout::Strip& strip, float radius)
+    {
+        const float r = radius * frameScale (strip).x * supersample;
+        return partShadows (discMask (juce::roundToInt (strip.frameSize.x) * supersample,
+                                      juce::roundToInt (strip.frameSize.y) * supersample,
+                                      strip.centreInFrame * (float) supersample, r),
+                            r * 0.07f);
+    }
+
     // A point on the art in the pixels of a strip's frame, at the supersampled size.
     juce::Point<float> inFrame (const hw::FaceLayout::Strip& strip, juce::Point<float> artPoint)
     {
@@ -81,12 +92,9 @@ FaceArt::FaceArt (const hw::FaceLayout& layout) : faceLayout (layout)
                 juce::jmap ((float) i, (float) lo->first, (float) hi->first, lo->second, hi->second);
     }
 
-    // The knob's shadow does not turn with it: one for all frames.
-    const float radius = knob.radius * frameScale (strip).x * supersample;
-    knobShadow = partShadows (discMask (juce::roundToInt (strip.frameSize.x) * supersample,
-                                        juce::roundToInt (strip.frameSize.y) * supersample,
-                                        strip.centreInFrame * (float) supersample, radius),
-                              radius * 0.07f);
+    knobShadow = knobShadowIn (strip, knob.radius);
+    const auto& zero = control ("zero");
+    zeroKnobShadow = knobShadowIn (zero.strip, zero.radius * zeroKnobShare);
 
     prepareMeter();
 }
@@ -110,6 +118,23 @@ juce::Image FaceArt::knobFrame (int index) const
     drawKnob (canvas, knob.strip.centreInFrame * (float) supersample,
               knob.radius * frameScale (knob.strip).x * supersample * 0.985f, knobFrameDegrees (index));
     return toImage (downsample (canvas), 100u + (uint32_t) index);
+}
+
+float FaceArt::zeroKnobFrameDegrees (int index) const
+{
+    const auto& strip = control ("zero").strip;
+    return juce::jmap ((float) juce::jlimit (0, strip.count - 1, index), 0.0f, (float) (strip.count - 1),
+                       strip.angleFirst, strip.angleLast);
+}
+
+// The same bakelite knob as the big two, under the same light.
+juce::Image FaceArt::zeroKnobFrame (int index) const
+{
+    const auto& zero = control ("zero");
+    auto canvas = zeroKnobShadow;
+    drawKnob (canvas, zero.strip.centreInFrame * (float) supersample,
+              zero.radius * zeroKnobShare * frameScale (zero.strip).x * supersample, zeroKnobFrameDegrees (index));
+    return toImage (downsample (canvas), 500u + (uint32_t) index);
 }
 
 juce::Image FaceArt::switchFrame (int index) const
@@ -161,7 +186,7 @@ std::vector<ArtFile> artFiles (const FaceArt& art)
     const auto& layout = art.layout();
     const auto count = [&] (const char* id) { return art.control (id).strip.count; };
     const juce::Colour whiteInk { 0xFFF4F4F2 }, blackInk { 0xFF1E1E20 };
-    return {
+    std::vector<ArtFile> files {
         { "units/tamberlo/data/" + layout.artFile, 1, true, [&art] (int) { return art.background(); } },
         { "units/tamberlo/data/knob.png", count ("input_gain"), false, [&art] (int i) { return art.knobFrame (i); } },
         { "units/tamberlo/data/meter_vu.png", count ("vu"), true, [&art] (int i) { return art.meterFrame (i); } },
@@ -169,12 +194,18 @@ std::vector<ArtFile> artFiles (const FaceArt& art)
         { "units/tamberlo/data/power.png", count ("power"), false, [&art] (int i) { return art.powerFrame (i); } },
         { "units/tamberlo/data/time_constant.png", count ("time_constant"), false,
           [&art] (int i) { return art.switchFrame (i); } },
+        { "units/tamberlo/data/zero_knob.png", count ("zero"), false,
+          [&art] (int i) { return art.zeroKnobFrame (i); } },
         { "resources/brand/kelderwick-wordmark-white.png", 1, false,
           [&art, whiteInk] (int) { return art.wordmark (whiteInk); } },
         { "resources/brand/kelderwick-wordmark-black.png", 1, false,
           [&art, blackInk] (int) { return art.wordmark (blackInk); } },
         { "resources/brand/kelderwick-mark.png", 1, false, [&art] (int) { return art.mark(); } },
     };
+    for (const int size : appIconSizes)
+        files.push_back ({ "resources/brand/app-icon-" + juce::String (size) + ".png", 1, false,
+                           [&art, size] (int) { return art.appIcon (size); } });
+    return files;
 }
 
 juce::Image stackFrames (const ArtFile& file)

@@ -18,17 +18,25 @@ public:
 
     juce::Image background() const;
     juce::Image knobFrame (int index) const;
+    juce::Image zeroKnobFrame (int index) const;
     juce::Image meterFrame (int index) const;
     juce::Image switchFrame (int index) const;
     juce::Image powerFrame (int index) const;
     juce::Image pilotFrame (int index) const;
     juce::Image wordmark (juce::Colour ink) const;
     juce::Image mark() const;
+    // The standalone app's desktop icon: the mark printed on a square of the face's paint.
+    juce::Image appIcon (int size) const;
 
     // The pointer angle, in degrees, that knob frame i shows. The frames are spaced evenly
     // between the printed legends, and the frame that each legend's value selects points exactly
     // at that legend.
     float knobFrameDegrees (int index) const;
+    // The meter-zero knob's frames turn in even steps; its legends sit on frames.
+    float zeroKnobFrameDegrees (int index) const;
+
+    // The meter-zero knob, smaller than the big knobs, inside the circle of its legends.
+    static constexpr float zeroKnobShare = 0.62f;
 
     const hw::FaceLayout& layout() const noexcept { return faceLayout; }
     const hw::ControlSpec& control (const juce::String& id) const;
@@ -40,7 +48,7 @@ private:
     hw::FaceLayout faceLayout;
     hw::Theme theme;
     std::vector<float> knobAngles;
-    Canvas knobShadow, meterFace, meterCover, meterGlass;
+    Canvas knobShadow, zeroKnobShadow, meterFace, meterCover, meterGlass;
 };
 
 // One output file: its path in the source tree, its frames and how to draw frame i.
@@ -52,7 +60,10 @@ struct ArtFile
     std::function<juce::Image (int)> frame;
 };
 
-// The nine images, in the order of the unit's and the brand's resource lists.
+// The desktop's usual icon sizes, each drawn at its own size so small ones stay crisp.
+inline constexpr int appIconSizes[] = { 16, 24, 32, 48, 64, 128, 256, 512 };
+
+// The ten images, in the order of the unit's and the brand's resource lists, then the app's icons.
 std::vector<ArtFile> artFiles (const FaceArt& art);
 
 // All frames of a file, one below the other.

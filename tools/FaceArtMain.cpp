@@ -61,7 +61,8 @@ juce::Rectangle<float> stripArea (const hw::ControlSpec& spec)
 }
 
 // The face as the faceplate will show it, at a scale of the design size (1 or 2), with the
-// knobs at -8 dB and 5, the switch at 3, the power on and the meter at rest. The badges are
+// knobs at -8 dB and 5, the meter-zero knob and the meter at rest, the switch at 3 and the power
+// on. The badges are
 // stand-ins for the faceplate's own.
 juce::Image face (const juce::File& root, const FaceArt& art, float zoom)
 {
@@ -97,6 +98,8 @@ juce::Image face (const juce::File& root, const FaceArt& art, float zoom)
     };
     draw ("input_gain", legendFrame ("input_gain", -8.0f));
     draw ("threshold", legendFrame ("threshold", 5.0f));
+    const auto& zero = art.control ("zero");
+    draw ("zero", frameForAngle (zero.strip, zero.angleDefault));
     draw ("time_constant", 2);
     draw ("power", 1);
     draw ("pilot", 1);
@@ -151,6 +154,38 @@ juce::Image contactSheet (const juce::Image& strip, int count, const FaceArt& ar
     return sheet;
 }
 
+// Every app icon at its own size and magnified four times without smoothing, on a light and on a
+// dark desktop, as menus and docks show them.
+juce::Image iconSheet (const juce::File& root)
+{
+    const int pad = 16, zoom = 4;
+    int width = pad;
+    for (const int size : appIconSizes)
+        width += std::max (size, std::min (size * zoom, 256)) + pad;
+    const int rowHeight = 512 + pad * 2;
+    juce::Image sheet (juce::Image::RGB, width, rowHeight * 2, true);
+    juce::Graphics g (sheet);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const juce::Colour grounds[] = { juce::Colour (0xFFF2F2F0), juce::Colour (0xFF2B2B2E) };
+    for (int row = 0; row < 2; ++row)
+    {
+        g.setColour (grounds[row]);
+        g.fillRect (0, row * rowHeight, width, rowHeight);
+        int x = pad;
+        for (const int size : appIconSizes)
+        {
+            const auto icon = load (root, "resources/brand/app-icon-" + juce::String (size) + ".png");
+            const int y = row * rowHeight + pad;
+            g.drawImageAt (icon, x, y);
+            const int big = std::min (size * zoom, 256);
+            if (big > size)
+                g.drawImage (icon, x, y + size + pad, big, big, 0, 0, size, size);
+            x += std::max (size, big) + pad;
+        }
+    }
+    return sheet;
+}
+
 int preview (const juce::File& out, const juce::File& root)
 {
     out.createDirectory();
@@ -163,6 +198,7 @@ int preview (const juce::File& out, const juce::File& root)
     };
     save ("face-1x.png", face (root, art, 1.0f));
     save ("face-2x.png", face (root, art, 2.0f));
+    save ("app-icons.png", iconSheet (root));
 
     const auto sheet = [&] (const char* id, const std::function<juce::String (int)>& caption)
     {
@@ -174,6 +210,7 @@ int preview (const juce::File& out, const juce::File& root)
     const auto degrees = [] (float a)
     { return juce::String (a, 1) + juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")); };
     sheet ("input_gain", [&] (int i) { return juce::String (i) + "  " + degrees (art.knobFrameDegrees (i)); });
+    sheet ("zero", [&] (int i) { return juce::String (i) + "  " + degrees (art.zeroKnobFrameDegrees (i)); });
     const auto& vu = art.control ("vu").strip;
     sheet ("vu",
            [&] (int i)

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-// The face's background: a painted steel plate with rack ears, the meter's bezel, the meter-zero
-// knob, and every legend printed at the layout's angles. The brand zones stay plain plate: the
-// badges are painted over them at run time.
+// The face's background: a painted steel plate with rack ears, the meter's bezel, and every
+// legend printed at the layout's angles. The brand zones stay plain plate: the badges are painted
+// over them at run time.
 namespace kelderwick::faceart
 {
 
@@ -213,14 +213,11 @@ juce::Image FaceArt::background() const
     for (const auto s : screws)
         cutSlot (canvas, juce::Rectangle<float> (80.0f, 42.0f).withCentre (s / supersample).transformedBy (big));
 
-    // The meter's window, dark where the meter strip will cover it, in its raised bezel; the
-    // meter-zero knob. The raised parts cast their shadows first.
+    // The meter's window, dark where the meter strip will cover it, in its raised bezel. The
+    // raised parts cast their shadows first.
     const auto& vu = control ("vu");
-    const auto& zero = control ("zero");
     const auto window = vu.rect.expanded (1.0f).transformedBy (big);
     const float bezel = 24.0f * supersample, bezelCorner = 12.0f * supersample;
-    const auto zeroCentre = zero.centre * supersample;
-    const float zeroRadius = zero.radius * 0.62f * supersample;
     for (int y = (int) window.getY(); y < (int) std::ceil (window.getBottom()); ++y)
         for (int x = (int) window.getX(); x < (int) std::ceil (window.getRight()); ++x)
             canvas.at (x, y) = Rgba::opaque (0.03f, 0.028f, 0.025f);
@@ -228,9 +225,6 @@ juce::Image FaceArt::background() const
     shadowUnder (canvas, window.expanded (bezel),
                  [&] (juce::Point<float> p)
                  { return juce::jlimit (0.0f, 1.0f, bezel + 0.5f - roundedRectDistance (p, window, bezelCorner)); });
-    shadowUnder (canvas, juce::Rectangle<float> (zeroRadius * 2.0f, zeroRadius * 2.0f).withCentre (zeroCentre),
-                 [&] (juce::Point<float> p)
-                 { return juce::jlimit (0.0f, 1.0f, zeroRadius + 0.5f - p.getDistanceFrom (zeroCentre)); });
     const float screwBig = screwRadius * supersample;
     for (const auto s : screws)
         shadowUnder (canvas, juce::Rectangle<float> (screwBig * 2.0f, screwBig * 2.0f).withCentre (s),
@@ -241,7 +235,6 @@ juce::Image FaceArt::background() const
     for (const auto s : screws)
         drawScrew (canvas, s, screwBig, slotAngles.nextFloat() * 180.0f);
     drawBezel (canvas, window, bezel, bezelCorner);
-    drawKnob (canvas, zeroCentre, zeroRadius, 0.0f);
 
     return toImage (downsample (canvas), 1u);
 }

@@ -1,23 +1,17 @@
 #include "CliAudioFile.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "CliHeaderLength.h"
 
 #include <sndfile.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelderwick::cli
 {
 namespace
 {
-    // libsndfile trims a WAV or AIFF file's length to the data that is there; the header's own
-    // length, as JUCE reads it, tells whether the file was cut short.
-    juce::int64 headerFrames (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        return reader != nullptr ? reader->lengthInSamples : 0;
-    }
-
     struct Format
     {
         const char* extensions;
@@ -41,14 +35,26 @@ namespace
     }
 } // namespace
 
+// libsndfile reads through a descriptor of our own, so that where a decoder gave up can be told:
+// at the end of the file (a file cut short) or before it (damage).
 struct AudioInput::Handle
 {
+    int descriptor = -1;
     SNDFILE* file = nullptr;
     SF_INFO info {};
+
+    bool readToTheEnd() const
+    {
+        struct stat status;
+        return fstat (descriptor, &status) == 0 && lseek (descriptor, 0, SEEK_CUR) >= status.st_size;
+    }
+
     ~Handle()
     {
         if (file != nullptr)
             sf_close (file);
+        if (descriptor >= 0)
+            close (descriptor);
     }
 };
 
@@ -65,14 +71,19 @@ AudioInput::~AudioInput() = default;
 std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file)
 {
     auto handle = std::make_unique<Handle>();
-    handle->file = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &handle->info);
+    handle->descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (handle->descriptor < 0)
+        return nullptr;
+    handle->file = sf_open_fd (handle->descriptor, SFM_READ, &handle->info, SF_FALSE);
     if (handle->file == nullptr || handle->info.channels < 1 || handle->info.samplerate < 1)
         return nullptr;
 
-    const int major = handle->info.format & SF_FORMAT_TYPEMASK;
+    // libsndfile trims a WAV or AIFF file's length to the data that is there, so the promise is
+    // read from the file's own chunks. (A FLAC file's length is its stream header's already.)
     std::unique_ptr<AudioInput> input (new AudioInput (std::move (handle)));
-    if (major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF)
-        input->promised = juce::jmax (input->available, headerFrames (file));
+    juce::FileInputStream stream (file);
+    if (const auto frames = stream.openedOk() ? headerPromisedFrames (stream) : std::nullopt)
+        input->promised = juce::jmax (input->available, *frames);
     return input;
 }
 
@@ -106,7 +117,8 @@ int AudioInput::read (juce::AudioBuffer<float>& buffer, int n)
             break;
         done += (int) got;
     }
-    if (sf_error (handle->file) != SF_ERR_NO_ERROR)
+    // A decoder that fails on the last, partly written frame has met the cut, not damage.
+    if (sf_error (handle->file) != SF_ERR_NO_ERROR && ! handle->readToTheEnd())
         return -1;
 
     for (int i = 0; i < done; ++i)

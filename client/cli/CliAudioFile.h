@@ -21,14 +21,15 @@ public:
     double sampleRate() const noexcept { return rate; }
     int channels() const noexcept { return channelCount; }
     // The length the file's header gives; a file cut short holds fewer frames than this.
+    // Formats without a stated length (Ogg Vorbis, MP3) promise what is there.
     juce::int64 promisedFrames() const noexcept { return promised; }
     // The frames that are there as far as the header and the file's size tell; reading may still
     // end sooner in a damaged compressed file.
     juce::int64 frames() const noexcept { return available; }
 
     // Reads up to n frames from where the last read ended into the buffer's first channels and
-    // clears the rest of those n. Returns the frames read: fewer than n only where the file ends,
-    // or -1 when it cannot be read.
+    // clears the rest of those n. Returns the frames read: fewer than n only where the file ends
+    // (or where it was cut, inside a compressed frame), or -1 when it cannot be read.
     int read (juce::AudioBuffer<float>& buffer, int n);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "CliAudioFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -100,6 +101,14 @@ std::vector<BatchRender> renderBatch (const RenderOptions& settings, const Batch
     if (progress)
         progress (1.0); // whatever the rounding of the shares
     return results;
+}
+
+juce::String stoppedBatchSentence (const std::vector<BatchRender>& renders)
+{
+    const auto finished = std::count_if (renders.begin(), renders.end(), [] (const auto& r) { return r.outcome.ok; });
+    return "You stopped the batch; " + juce::String ((int) finished) + " of its " +
+           juce::String ((int) renders.size()) + (renders.size() == 1 ? " file" : " files") +
+           (finished == 1 ? " was" : " were") + " finished and kept, and no other output was written.";
 }
 
 std::vector<BatchAnalysis> analyseBatch (const BatchOptions& batch)

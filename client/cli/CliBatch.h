@@ -32,6 +32,9 @@ struct BatchRender
 std::vector<BatchRender> renderBatch (const RenderOptions& settings, const BatchOptions& batch,
                                       const std::function<void (double)>& progress = {});
 
+// What kwt7 says when a stop signal ended the batch: how many files were finished and kept.
+juce::String stoppedBatchSentence (const std::vector<BatchRender>& renders);
+
 struct BatchAnalysis
 {
     juce::File input;

@@ -368,11 +368,13 @@ namespace
 juce::String usage (const std::vector<hw::ParamSpec>& params)
 {
     juce::String text;
-    text << "usage: kwt7 render IN OUT [options]\n"
-         << "       kwt7 render IN... DIR [options]\n"
-         << "       kwt7 analyse FILE... [--json] [-j N]\n"
-         << "       kwt7 measure transfer|response|harmonics [options]\n"
-         << "       kwt7 preset save FILE [settings]\n"
+    // GNU's form, from which help2man writes the man page's synopsis.
+    text << "Usage: kwt7 render IN OUT [options]\n"
+         << "  or:  kwt7 render IN... DIR [options]\n"
+         << "  or:  kwt7 analyse FILE... [--json] [-j N]\n"
+         << "  or:  kwt7 measure transfer|response|harmonics [options]\n"
+         << "  or:  kwt7 preset save FILE [settings]\n"
+         << "  or:  kwt7 --version\n"
          << "\n"
          << "render renders IN (WAV, AIFF, FLAC, Ogg Vorbis or MP3, mono or stereo) through the limiter\n"
          << "into OUT (.wav: 32-bit float, .aif or .aiff: 24-bit, .flac: 24-bit), lined up with the input,\n"
@@ -440,6 +442,13 @@ ParsedCommand parseCommand (const juce::StringArray& words, const std::vector<hw
     {
         ParsedCommand c;
         c.kind = ParsedCommand::Kind::help;
+        return c;
+    }
+
+    if (args[0] == "--version")
+    {
+        ParsedCommand c;
+        c.kind = ParsedCommand::Kind::version;
         return c;
     }
 

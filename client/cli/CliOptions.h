@@ -59,6 +59,7 @@ struct ParsedCommand
     enum class Kind
     {
         help,
+        version,
         render,
         renderBatch, // batch.inputs into batch.folder with the settings of render
         analyse,     // the loudness of batch.inputs

@@ -1,6 +1,7 @@
 #include "CliRender.h"
 
 #include "CliAudioFile.h"
+#include "CliStopSignal.h"
 
 #include <client/hw/core/HwXml.h>
 #include <client/hw/processor/HwPresetFile.h>
@@ -175,6 +176,11 @@ namespace
         // `latency` output samples so the output lines up with the input.
         while (written < total)
         {
+            if (stopSignal() != 0)
+            {
+                pass.error = stoppedRenderSentence;
+                return pass;
+            }
             const int fromFile = (int) juce::jmin ((juce::int64) block, juce::jmax ((juce::int64) 0, total - read));
             buffer.clear();
             int got = 0;
@@ -287,6 +293,9 @@ namespace
 
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress)
 {
+    if (stopSignal() != 0)
+        return failure (stoppedRenderSentence);
+
     juce::String problem;
     const auto input = openInput (options.input, problem);
     if (input == nullptr)
@@ -317,7 +326,7 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     const auto temporary = [&]
     {
         const std::lock_guard<std::mutex> turn (sharedStateLock());
-        return std::make_unique<juce::TemporaryFile> (options.output);
+        return std::make_unique<juce::TemporaryFile> (options.output, juce::TemporaryFile::useHiddenFile);
     }();
     LoudnessMeter inputMeter (rate, channels);
     juce::int64 processed = 0;
@@ -344,6 +353,10 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
             problem.isNotEmpty())
             return failure (problem);
 
+    // A complete render that was asked to stop is not kept either: the user may be stopping it
+    // because of its settings.
+    if (stopSignal() != 0)
+        return failure (stoppedRenderSentence);
     if (! temporary->overwriteTargetFileWithTemporary())
         return failure ("The output file " + options.output.getFullPathName() +
                         " could not be replaced; check its permissions.");

@@ -31,8 +31,9 @@ struct RenderOutcome
 };
 
 // Drives the plug-in's processor over the input file as a host does and writes the output file.
-// The output is written under a temporary name and renamed only when complete, so a failed run
-// leaves no partial file and an existing file untouched. With a loudness target, the render is
+// The output is written under a hidden temporary name and renamed only when complete, so a failed
+// run leaves no partial file and an existing file untouched. After a stop signal (CliStopSignal.h)
+// the render fails at the next block. With a loudness target, the render is
 // repeated with Output moved until the output meets it. progress gets the share done, 0 to 1.
 // Renders may run on several threads at once.
 RenderOutcome render (const RenderOptions& options, const std::function<void (double)>& progress = {});

@@ -2,9 +2,11 @@
 
 #include "CliMeasure.h"
 #include "CliReport.h"
+#include "CliStopSignal.h"
 
 #include <units/tamberlo/TamberloUnit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@ struct ProgressBar
 
     void operator() (double done)
     {
-        const int width = 40;
         const int filled = (int) (done * width);
         if (filled == shown)
             return;
@@ -25,9 +26,22 @@ struct ProgressBar
         std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
                       juce::String::repeatedString (" ", width - filled).toRawUTF8(), (int) (done * 100.0));
         if (filled == width)
-            std::fprintf (stderr, "\r%*s\r", width + 8, "");
+            clear();
     }
+
+    static void clear() { std::fprintf (stderr, "\r%*s\r", width + 8, ""); }
+
+    static constexpr int width = 40;
 };
+
+// After a stop signal: the sentence, and the status a shell gives a program the signal ended.
+int stopped (const juce::String& sentence, bool barShown)
+{
+    if (barShown)
+        ProgressBar::clear();
+    std::fprintf (stderr, "%s\n", sentence.toRawUTF8());
+    return 128 + kelderwick::cli::stopSignal();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -45,6 +59,12 @@ int main (int argc, char** argv)
     if (command.kind == kelderwick::cli::ParsedCommand::Kind::help)
     {
         std::printf ("%s", kelderwick::cli::usage (params).toRawUTF8());
+        return 0;
+    }
+    if (command.kind == kelderwick::cli::ParsedCommand::Kind::version)
+    {
+        // The name, the product and the version, as help2man and packagers read them.
+        std::printf ("kwt7 (%s) %s\n", unit.product.fullName.toRawUTF8(), unit.product.version.toRawUTF8());
         return 0;
     }
     if (command.kind == kelderwick::cli::ParsedCommand::Kind::error)
@@ -98,9 +118,14 @@ int main (int argc, char** argv)
         return failed ? 2 : 0;
     }
 
+    kelderwick::cli::catchStopSignals();
     if (command.kind == kelderwick::cli::ParsedCommand::Kind::renderBatch)
     {
         const auto renders = kelderwick::cli::renderBatch (command.render, command.batch, progress);
+        const bool allWritten =
+            std::all_of (renders.begin(), renders.end(), [] (const auto& r) { return r.outcome.ok; });
+        if (kelderwick::cli::stopSignal() != 0 && ! allWritten)
+            return stopped (kelderwick::cli::stoppedBatchSentence (renders), progress != nullptr);
         bool failed = false;
         for (const auto& r : renders)
         {
@@ -116,6 +141,8 @@ int main (int argc, char** argv)
     }
 
     const auto outcome = kelderwick::cli::render (command.render, progress);
+    if (kelderwick::cli::stopSignal() != 0 && ! outcome.ok)
+        return stopped (kelderwick::cli::stoppedRenderSentence, progress != nullptr);
     if (! outcome.ok)
     {
         std::fprintf (stderr, "%s\n", outcome.error.toRawUTF8());

@@ -25,4 +25,7 @@ inline constexpr const char* buildPlatformKey = "linux-arm64";
 inline constexpr const char* updateServerHost = "updates.kelderwick.com";
 inline constexpr const char* makerWebsite = "https://kelderwick.com";
 
+// Where on the update server a release's installers are offered (the key tool lists them there).
+inline constexpr const char* installerDownloadPath = "/downloads/";
+
 } // namespace kelderwick::update

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace kwt7test;
 
@@ -96,6 +97,21 @@ int loudestIndex (const juce::AudioBuffer<float>& b)
 }
 
 } // namespace
+
+// The man page is written from these two by help2man: the synopsis from the "Usage:" and "or:"
+// lines, the version from the first line of --version, which must be the product's.
+TEST_F (CliTest, HelpAndVersionAreWhatTheManPageIsWrittenFrom)
+{
+    const auto help = kwt7 ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines (help.output);
+    EXPECT_TRUE (lines[0].startsWith ("Usage: kwt7 render ")) << lines[0];
+    EXPECT_TRUE (lines.contains ("  or:  kwt7 --version"));
+
+    const auto version = kwt7 ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.output, juce::String ("kwt7 (KW-T7 Tube Bus Limiter) ") + JucePlugin_VersionString + "\n");
+}
 
 TEST_F (CliTest, BadInvocationsGetOneSentenceAndStatus2)
 {
@@ -291,24 +307,106 @@ TEST_F (CliTest, PresetAndStateFilesSetTheRender)
     EXPECT_FLOAT_EQ (peakOut (fromState), peakOut (preset));
 }
 
-// A file whose header promises 10 s but holds 0.35 s renders those 0.35 s, and kwt7 says so.
+// A file whose header promises 2 s but holds 0.34 s renders what is there, and kwt7 says so:
+// every container whose header states its length, cut between two frames and inside one (for FLAC,
+// between two of its coded frames and inside one). The promise is read from the file's own
+// chunks; libsndfile reports only what is there.
 TEST_F (CliTest, AFileCutShortRendersWhatIsThereAndSaysSo)
 {
-    const auto whole = folder.getChildFile ("whole.wav");
-    writeWav (whole, 480000, -1, 0.5f);
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (whole.loadFileAsData (bytes));
-    const auto cut = folder.getChildFile ("cut.wav");
-    const int header = (int) bytes.getSize() - 480000 * 4;
-    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), (size_t) header + 16800 * 4));
+    constexpr juce::int64 promised = 96000, there = 16384; // there: 4 of FLAC's 4096-frame blocks
+    struct Case
+    {
+        const char* name;
+        int format;
+        int frameBytes; // 0: coded frames, cut by bytes
+    };
+    const Case cases[] = {
+        { "pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4 },
+        { "extensible24.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6 },
+        { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8 },
+        { "rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_24, 6 },
+        { "wave64.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 4 },
+        { "pcm24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 6 },
+        { "pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 0 },
+    };
+    const auto noise = [] (juce::int64 i, int ch) { return 0.5f * (float) std::sin (0.37 * (double) i + ch); };
+    const auto sentence = juce::String ("Your input file ends early: its header promises 2.000 s, but only 0.341 s are "
+                                        "there, and only those were rendered.");
 
-    const auto run = kwt7 ({ "render", cut.getFullPathName(), path ("out.wav") });
+    for (const auto& c : cases)
+    {
+        const auto whole = folder.getChildFile (juce::String ("whole-") + c.name);
+        ASSERT_TRUE (writeSound (whole, c.format, 2, promised, noise));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+
+        // Where the frames that are there end: behind the header (the data comes last), or, for
+        // FLAC, where a file of only those frames ends, as the coded frames come out the same.
+        size_t boundary = 0;
+        if (c.frameBytes > 0)
+            boundary = bytes.getSize() - (size_t) ((promised - there) * c.frameBytes);
+        else
+        {
+            const auto shorter = folder.getChildFile (juce::String ("shorter-") + c.name);
+            ASSERT_TRUE (writeSound (shorter, c.format, 2, there, noise));
+            boundary = (size_t) shorter.getSize();
+        }
+
+        for (const size_t cut : { boundary, boundary + (size_t) (c.frameBytes > 0 ? c.frameBytes - 1 : 500) })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " cut " + juce::String ((juce::int64) (cut - boundary)) +
+                          " bytes past the last whole frame");
+            const auto input = folder.getChildFile (juce::String ("cut-") + c.name);
+            ASSERT_TRUE (input.replaceWithData (bytes.getData(), cut));
+            const auto output = folder.getChildFile ("out.wav");
+
+            const auto run = kwt7 ({ "render", input.getFullPathName(), output.getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains (sentence)) << run.output;
+            EXPECT_TRUE (run.output.contains ("length          0.341 s (16384 samples)\n")) << run.output;
+            EXPECT_EQ (readWithSndfile (output).frames, there);
+        }
+    }
+}
+
+// A FLAC file damaged in the middle, where its decoder gives up with frames still to come, is not
+// a cut: one sentence, status 2, and nothing written.
+TEST_F (CliTest, AFileThatCannotBeDecodedToItsEndIsRefused)
+{
+    const auto input = folder.getChildFile ("damaged.flac");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000,
+                             [] (juce::int64 i, int ch) { return 0.5f * (float) std::sin (0.37 * (double) i + ch); }));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    auto* b = static_cast<unsigned char*> (bytes.getData());
+    for (size_t i = bytes.getSize() / 3; i < bytes.getSize() / 3 + 4096; ++i)
+        b[i] ^= 0x5a;
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = kwt7 ({ "render", input.getFullPathName(), path ("out.wav") });
+    EXPECT_EQ (run.exitCode, 2);
+    EXPECT_EQ (run.output.trim(), "Your input file could not be read to the end; it may be damaged.");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // the input alone
+}
+
+// A streaming writer leaves the length open; such a file promises nothing and renders whole.
+TEST_F (CliTest, AWavWhoseHeaderLeavesTheLengthOpenRendersWhole)
+{
+    const auto input = folder.getChildFile ("streamed.wav");
+    ASSERT_TRUE (writeSound (input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 4800,
+                             [] (juce::int64 i, int) { return 0.5f * (float) std::sin (0.37 * (double) i); }));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    auto* b = static_cast<char*> (bytes.getData());
+    ASSERT_EQ (juce::String (b + 36, 4), "data");
+    std::memset (b + 4, 0xff, 4);
+    std::memset (b + 40, 0xff, 4);
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = kwt7 ({ "render", input.getFullPathName(), path ("out.wav") });
     EXPECT_EQ (run.exitCode, 0) << run.output;
-    EXPECT_TRUE (run.output.contains ("Your input file ends early: its header promises 10.000 s, but only 0.350 s are "
-                                      "there, and only those were rendered."))
-        << run.output;
-    EXPECT_TRUE (run.output.contains ("length          0.350 s (16800 samples)\n"));
-    EXPECT_EQ (readWav (folder.getChildFile ("out.wav")).getNumSamples(), 16800);
+    EXPECT_FALSE (run.output.contains ("ends early")) << run.output;
+    EXPECT_EQ (readWithSndfile (folder.getChildFile ("out.wav")).frames, 4800);
 }
 
 // FLAC, Ogg Vorbis and MP3 in; FLAC out at 24 bits and WAV with the extended format chunk that

@@ -339,7 +339,7 @@ TEST (FaceControl, AnglesFollowTheLayout)
 {
     test::FaceFixture f;
 
-    // A decorative knob with a default angle always points at it; the shipped zero knob has none.
+    // A decorative knob with a default angle always points at it (the shipped zero knob's is 0).
     auto decorative = f.spec ("zero");
     ASSERT_TRUE (decorative.isStatic);
     decorative.hasAngleDefault = true;

@@ -61,6 +61,20 @@ TEST (Faceplate, UnknownArtGivesThePlaceholderAndProceduralControls)
     EXPECT_EQ (face.inkFor ({ 0, 0, 10, 10 }), f.theme.panelInk);
 }
 
+// On the shipped face every control is drawn from the unit's art, none procedurally over it.
+TEST (Faceplate, EveryShippedControlDrawsFromItsArt)
+{
+    test::FaceFixture f;
+    hw::Faceplate face (*f.processor, f.host, *f.lookAndFeel, f.processor->getSpec().face, f.layout);
+    ASSERT_TRUE (face.art.isValid());
+    for (const auto& control : face.controls)
+    {
+        SCOPED_TRACE (control->spec.id.toStdString());
+        EXPECT_TRUE (control->spec.strip.isUsable());
+        EXPECT_TRUE (control->stripImage.isValid());
+    }
+}
+
 TEST (Faceplate, AutoBadgeInkFromTheArtUnderIt)
 {
     test::FaceFixture f;

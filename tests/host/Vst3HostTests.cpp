@@ -45,12 +45,12 @@ TEST (Vst3Host, DescribesThePlugin)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
+    format.findAllTypesForFile (found, kwt7::test::vst3BundlePath());
     ASSERT_EQ (found.size(), 1);
     const auto& d = *found[0];
     EXPECT_EQ (d.name, "KW-T7 Tube Bus Limiter");
     EXPECT_EQ (d.manufacturerName, "Kelderwick");
-    EXPECT_EQ (d.version, "1.0.2");
+    EXPECT_EQ (d.version, KWT7_VERSION);
     EXPECT_EQ (d.category, "Fx|Dynamics");
     EXPECT_FALSE (d.isInstrument);
 }

@@ -18,6 +18,7 @@ struct Recording
 {
     juce::StringArray calls;
     int latency = 10;
+    int tail = 0;
     std::vector<float> lastValues;
     bool sawNullRight = false;
     float lastRightInput = -1.0f;
@@ -54,6 +55,7 @@ public:
     int latencySamples() const override { return log->latency; }
     void setReference (bool) override {}
     bool isReference() const override { return false; }
+    int tailSamples() const override { return log->tail; }
 
 private:
     std::shared_ptr<Recording> log;
@@ -355,4 +357,25 @@ TEST (Processor, LatencyWatchReportsWhatThePortAsksFor)
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
     EXPECT_EQ (p.getLatencySamples(), 30);
+}
+
+// Hosts ask for the tail in seconds; the port gives it in samples at its running rate, and it may
+// change while running (as latency does).
+TEST (Processor, ReportsThePortsTailInSecondsAtThePreparedRate)
+{
+    auto log = std::make_shared<Recording>();
+    log->tail = 4800;
+    Processor p (recordingUnit (log));
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    p.prepareToPlay (48000.0, 64);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.1);
+
+    log->tail = 9600;
+    auto buffer = ramp (2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.2);
+
+    p.prepareToPlay (96000.0, 64);
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.1);
 }

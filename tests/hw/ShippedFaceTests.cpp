@@ -139,7 +139,11 @@ TEST (ShippedFace, ControlsHaveTheirShippedGeometryAndMotion)
     EXPECT_EQ (zero.angleMax, 60.0f);
     EXPECT_TRUE (zero.scale.empty());
     EXPECT_EQ (zero.labels, juce::StringArray ("BAL", "BAL"));
-    EXPECT_FALSE (zero.strip.isUsable());
+    // It rests at ZERO, drawn from a strip of its own travel.
+    EXPECT_TRUE (zero.hasAngleDefault);
+    EXPECT_EQ (zero.angleDefault, 0.0f);
+    expectStrip (zero.strip, "strips/zero_knob.png", 25, { 225, 225 }, { 0, 0 }, { 300, 300 }, -60, 60);
+    expectNear (zero.strip.centreInFrame, { 91.0f, 91.0f });
 
     const auto& time = *layout.find ("time_constant");
     EXPECT_EQ (time.kind, Kind::selector);

@@ -2,7 +2,8 @@
 
 // The built bundles loaded as hosts load them, for the host tests and the hosted benchmark: the
 // VST3 through JUCE's VST3 hosting, the LV2 through lilv with the features JUCE's wrapper asks for.
-// The bundles' places are compiled in.
+// The bundles' places are compiled in; KWT7_VST3_BUNDLE and KWT7_LV2_BUNDLE in the environment
+// point the same tests at other copies (those unpacked from the Debian package).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,11 +23,21 @@
 namespace kwt7::test
 {
 
+inline juce::String vst3BundlePath()
+{
+    return juce::SystemStats::getEnvironmentVariable ("KWT7_VST3_BUNDLE", KWT7_VST3_BUNDLE);
+}
+
+inline juce::String lv2BundlePath()
+{
+    return juce::SystemStats::getEnvironmentVariable ("KWT7_LV2_BUNDLE", KWT7_LV2_BUNDLE);
+}
+
 inline std::unique_ptr<juce::AudioPluginInstance> loadVst3Bundle (double rate = 48000.0, int block = 512)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, KWT7_VST3_BUNDLE);
+    format.findAllTypesForFile (found, vst3BundlePath());
     if (found.isEmpty())
         return nullptr;
     juce::String error;
@@ -56,7 +67,7 @@ public:
     Lv2Instance (double rate, int block) : blockSize (block)
     {
         world = lilv_world_new();
-        auto* bundle = lilv_new_file_uri (world, nullptr, KWT7_LV2_BUNDLE "/");
+        auto* bundle = lilv_new_file_uri (world, nullptr, (lv2BundlePath() + "/").toRawUTF8());
         lilv_world_load_bundle (world, bundle);
         lilv_node_free (bundle);
         auto* uri = lilv_new_uri (world, pluginUri);

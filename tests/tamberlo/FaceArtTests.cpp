@@ -191,7 +191,7 @@ TEST (FaceArt, TheSelectedFramePointsAtTheLayoutsAngle)
     struct Case
     {
         const char* id;
-        float value; // in the parameter's units; a switch's index; the meter's dB
+        float value; // in the parameter's units; a switch's index; the meter's dB; the zero knob's angle
     };
     // The legends most looked at, the ends, and values between legends.
     const Case cases[] = {
@@ -206,6 +206,9 @@ TEST (FaceArt, TheSelectedFramePointsAtTheLayoutsAngle)
         { "threshold", 5.0f },
         { "threshold", 7.5f },
         { "threshold", 10.0f },
+        { "zero", -60.0f },
+        { "zero", 0.0f },
+        { "zero", 60.0f },
         { "time_constant", 0.0f },
         { "time_constant", 1.0f },
         { "time_constant", 2.0f },
@@ -237,11 +240,14 @@ TEST (FaceArt, TheSelectedFramePointsAtTheLayoutsAngle)
         float measured = 0.0f;
         if (spec.kind == Kind::knob || spec.kind == Kind::vu)
         {
-            expected = legendDegrees (spec, c.value);
+            // The zero knob's legends have no values, and its knob is smaller than their circle.
+            const bool zero = spec.id == "zero";
+            expected = zero ? c.value : legendDegrees (spec, c.value);
             frame = frameForDegrees (spec.strip, expected);
             const auto image = faceart::frameOf (strip, spec.strip.count, frame);
+            const float knobRadius = spec.radius * (zero ? faceart::FaceArt::zeroKnobShare : 1.0f);
             measured = spec.kind == Kind::knob
-                           ? pointerDegrees (image, spec, spec.centre, spec.radius * 0.25f, spec.radius * 0.5f, bright)
+                           ? pointerDegrees (image, spec, spec.centre, knobRadius * 0.25f, knobRadius * 0.5f, bright)
                            : pointerDegrees (image, spec, spec.pivot, spec.needle * 0.46f, spec.needle * 0.64f, dark);
         }
         else

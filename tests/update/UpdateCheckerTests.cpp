@@ -1,9 +1,4 @@
-#include "LocalHttpServer.h"
-#include "UpdateTestLists.h"
-
-#include <client/update/UpdateChecker.h>
-
-#include <juce_cryptography/juce_cryptography.h>
+#include "UpdateCheckerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +8,12 @@ using State = UpdateChecker::State;
 
 namespace
 {
-juce::MemoryBlock bytes (const juce::String& text)
-{
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
-}
-
 juce::MemoryBlock installerBytes (size_t size)
 {
     juce::MemoryBlock block (size);
     for (size_t i = 0; i < size; ++i)
         static_cast<char*> (block.getData())[i] = (char) (i * 7 + 3);
     return block;
-}
-
-juce::String shaOf (const juce::MemoryBlock& block)
-{
-    return juce::SHA256 (block.getData(), block.getSize()).toHexString().toLowerCase();
 }
 
 // A signed list for Tamberlo at the version, its Linux installer served by the test server.
@@ -53,58 +38,6 @@ juce::String listFor (LocalHttpServer& server, const juce::String& version, cons
                        keys);
 }
 
-struct CheckerFixture
-{
-    CheckerFixture()
-    {
-        host.setBounds (0, 0, 900, 600);
-        checker = std::make_unique<UpdateChecker> ("Tamberlo", "1.0.2", host, &lookAndFeel);
-        checker->listAddress = server.url ("/updates/manifest.json");
-        checker->publicKey = testKeys().publicKey;
-        checker->allowLocalHttp = true;
-        checker->platformKey = "linux-x86_64";
-        // A folder of the test's own: tests running side by side must not clear each other's downloads.
-        checker->downloadsParent = downloads.getFile();
-    }
-
-    ~CheckerFixture()
-    {
-        checker.reset();
-        downloads.getFile().deleteRecursively();
-    }
-
-    void serveList (const juce::String& list) { server.route ("/updates/manifest.json", { 200, {}, bytes (list) }); }
-
-    // Pumps the message loop until the predicate holds or the time is up.
-    bool waitFor (const std::function<bool()>& done, int timeoutMs = 15000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return true;
-    }
-
-    bool waitForState (State wanted)
-    {
-        return waitFor ([&] { return checker->state == wanted; });
-    }
-
-    std::vector<juce::File> downloadFolders() const
-    {
-        auto found = downloads.getFile().findChildFiles (juce::File::findDirectories, false, "Tamberlo-*");
-        return { found.begin(), found.end() };
-    }
-
-    juce::TemporaryFile downloads;
-    LocalHttpServer server;
-    juce::LookAndFeel_V4 lookAndFeel;
-    juce::Component host;
-    std::unique_ptr<UpdateChecker> checker;
-};
 } // namespace
 
 TEST (UpdateChecker, VerdictsEndOnTheirCards)
@@ -225,27 +158,16 @@ TEST (UpdateChecker, DownloadsVerifiesAndHandsTheFolderToTheDesktop)
     EXPECT_EQ (f.checker->overlay->primary.getButtonText(), "Open the installer");
 
     // The folder goes to xdg-open; a stand-in on the PATH records what it was given.
-    const auto binFolder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kwt7-test-bin", "");
-    ASSERT_TRUE (binFolder.createDirectory());
-    const auto record = binFolder.getChildFile ("args.txt");
-    const auto standIn = binFolder.getChildFile ("xdg-open");
-    standIn.replaceWithText ("#!/bin/sh\necho \"$@\" > '" + record.getFullPathName() + "'\n", false, false, "\n");
-    standIn.setExecutePermission (true);
-    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", (binFolder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    f.checker->primaryClicked();
-    const auto opened = f.waitForState (State::InstallerOpen);
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
-    ASSERT_TRUE (opened) << f.checker->messageText;
-    EXPECT_EQ (record.loadFileAsString().trim(), file.getParentDirectory().getFullPathName());
+    {
+        const DesktopStandIn desktop;
+        f.checker->primaryClicked();
+        ASSERT_TRUE (f.waitForState (State::InstallerOpen)) << f.checker->messageText;
+        EXPECT_EQ (desktop.opened(), file.getParentDirectory().getFullPathName());
+    }
 
     // A stand-in that fails gives the notice and keeps the file.
-    standIn.replaceWithText ("#!/bin/sh\nexit 3\n", false, false, "\n");
-    setenv ("PATH", (binFolder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+    const DesktopStandIn failing (3);
     EXPECT_EQ (UpdateChecker::launchInstaller (file), "The desktop would not open the download folder");
-    setenv ("PATH", oldPath.toRawUTF8(), 1);
-    binFolder.deleteRecursively();
 }
 
 TEST (UpdateChecker, BadDownloadsAreDeletedAndNeverOpened)

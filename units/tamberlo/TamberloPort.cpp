@@ -164,6 +164,22 @@ void TamberloPort::apply (const float* values)
     p.setParam (greylag::paramId::externalSidechain, 0.0, sampleRate);
 }
 
+// The kernel rings for its whole length after the latency, and what the high-passes behind it
+// (the engine's DC blocker, the output coupling) still hold dies away at the slowest one's pole:
+// from full scale, where a high-pass holds up to twice its input, until below -120 dBFS.
+int TamberloPort::tailSamples() const
+{
+    const double rate = engine->getSampleRate();
+    double slowestPole = engine->getDcCoefficient();
+    if (unitLayer.isCouplingOn() && ! isReference())
+        for (double cornerHz : { unitLayer.getLeftCornerHz(), unitLayer.getRightCornerHz() })
+            slowestPole = std::max (slowestPole, std::exp (-2.0 * std::numbers::pi * cornerHz / rate));
+
+    const double fallSamples =
+        slowestPole > 0.0 && slowestPole < 1.0 ? std::log (2.0e6) / -std::log (slowestPole) : 0.0;
+    return engine->getKernel().partitions * greylag::kBlockSamples + latencySamples() + (int) std::ceil (fallSamples);
+}
+
 void TamberloPort::process (float* left, float* right, int numSamples)
 {
     // This unit declares that it does not take mono; an unprepared port has no buffers.

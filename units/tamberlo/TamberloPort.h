@@ -28,6 +28,7 @@ public:
     void setQuality (kelderwick::hw::Quality quality) override;
     void setReference (bool on) override { unitLayer.setReference (on); }
     bool isReference() const override { return unitLayer.isReference(); }
+    int tailSamples() const override;
 
     const greylag::Params& getParams() const noexcept { return *params; }
     const kelderwick::hw::UnitLayer& getUnitLayer() const noexcept { return unitLayer; }

@@ -92,7 +92,7 @@ kelderwick::hw::UnitSpec makeUnit()
     unit.product.presetExtension = ".tamberlopreset";
     unit.product.badges = { "KW-770" };
     unit.product.manualUrl = "https://kelderwick.com/kw-t7/manual";
-    unit.product.version = "1.0.2";
+    unit.product.version = JucePlugin_VersionString; // the project's version, as the wrappers report it to hosts
 
     unit.params = parameters();
     unit.presets = { Preset { "Init", {} } };

@@ -39,6 +39,8 @@ public:
     virtual void setQuality (Quality) {}
     virtual void setReference (bool on) = 0;
     virtual bool isReference() const = 0;
+    // How long the output goes on sounding after the input falls silent, at the running rate.
+    virtual int tailSamples() const { return 0; }
 };
 
 } // namespace kelderwick::hw

@@ -118,6 +118,7 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
 
     setLatencySamples (port->latencySamples());
     reportedLatency = wantedLatency = getLatencySamples();
+    tailSeconds = port->tailSamples() / sampleRate;
 
     const int length = (int) juce::nextPowerOfTwo (juce::jmax (getLatencySamples(), 4096) + 1);
     if (length != dryLength)
@@ -262,6 +263,7 @@ void Processor::runPort (float* left, float* right, int n) noexcept
     port->apply (values.data());
     port->setQuality (effectiveQuality());
     wantedLatency = port->latencySamples();
+    tailSeconds = port->tailSamples() / lastSampleRate;
 
     if (right != nullptr)
     {

@@ -35,7 +35,7 @@ public:
 
     const juce::String getName() const override;
     juce::StringArray getAlternateDisplayNames() const override;
-    double getTailLengthSeconds() const override { return 0.0; }
+    double getTailLengthSeconds() const override { return tailSeconds; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
@@ -167,6 +167,8 @@ private:
     std::atomic<bool> renderHigh { false };
     std::atomic<int> wantedLatency { 0 };
     std::atomic<int> reportedLatency { 0 };
+    // The port's tail at the prepared rate; written on the audio thread, read by the host anywhere.
+    std::atomic<double> tailSeconds { 0.0 };
     LatencyWatch latencyWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Processor)
