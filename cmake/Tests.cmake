@@ -160,8 +160,9 @@ add_executable(kwt7_gui_tests
     tests/gui/NoticesTests.cpp
     tests/gui/SignalDisplayTests.cpp
     tests/gui/ResponseDisplayTests.cpp
+    tests/gui/EditorUpdateTests.cpp
     tests/tamberlo/FaceArtTests.cpp)
-target_link_libraries(kwt7_gui_tests PRIVATE kwt7_face_art_lib)
+target_link_libraries(kwt7_gui_tests PRIVATE kwt7_face_art_lib kwt7_update_signing)
 kwt7_use_shared_code(kwt7_gui_tests PRIVATE)
 target_link_libraries(kwt7_gui_tests PRIVATE kwt7_test_support GTest::gtest)
 target_compile_definitions(kwt7_gui_tests PRIVATE KWT7_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
