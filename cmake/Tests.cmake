@@ -196,3 +196,9 @@ set_tests_properties(PackageClean PROPERTIES FIXTURES_CLEANUP kwt7_package)
 # Sanitizer builds leave the plug-in formats out, and these tests with them.
 set_tests_properties(PackageMake PackageDeb PackageTarballInstall PackagedPluginsLoad PackageUpdateEndToEnd
     PackageClean PROPERTIES LABELS "package;bundle")
+
+# The standalone app's real window, driven with the shared walk tool (keys, menus, screen fit).
+add_test(NAME WindowWalk
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/window/WindowWalk.sh ${PROJECT_SOURCE_DIR}/../shared/tools/walk
+        $<TARGET_FILE:KwT7_Standalone> ${CMAKE_BINARY_DIR}/window-walk)
+set_tests_properties(WindowWalk PROPERTIES LABELS "bundle;window" SKIP_RETURN_CODE 77 TIMEOUT 300)

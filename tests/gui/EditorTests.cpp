@@ -359,10 +359,11 @@ TEST (Editor, ZoomThatFitsTheDisplay)
         juce::Rectangle<int> userArea;
         float zoom;
     };
-    // A window of 1200 x 663 at 100 %; a 2x desktop of 1800 x 1200 pixels is 900 x 600 to it.
-    for (const auto& c : { Case { { 0, 0, 900, 600 }, 0.75f }, Case { { 0, 0, 1920, 1200 }, 1.5733f },
+    // A window of 1200 x 663 at 100 %; a 2x desktop of 1800 x 1200 pixels is 900 x 600 to it, where
+    // even 75 % would not fit.
+    for (const auto& c : { Case { { 0, 0, 900, 600 }, 0.7233f }, Case { { 0, 0, 1920, 1200 }, 1.5733f },
                            Case { { 0, 0, 1280, 800 }, 1.04f }, Case { { 0, 0, 3840, 2160 }, 2.0f },
-                           Case { { 0, 0, 640, 480 }, 0.75f } })
+                           Case { { 0, 0, 400, 300 }, 0.5f } })
         EXPECT_NEAR (hw::Editor::zoomThatFits (1200, 663, c.userArea), c.zoom, 0.001f) << c.userArea.toString();
 }
 

@@ -5,6 +5,7 @@
 #   WindowWalk.sh WALK_TOOL STANDALONE WORK_DIR
 set -euo pipefail
 walk=$1 app=$2 work=$3
+[ -x "$walk" ] || { echo "WindowWalk: no walk tool at $walk; skipped"; exit 77; }
 rm -rf "$work"; mkdir -p "$work"
 fail() { echo "WindowWalk: $*" >&2; exit 1; }
 

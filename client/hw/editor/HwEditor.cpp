@@ -254,7 +254,7 @@ float Editor::zoomThatFits (int width, int height, juce::Rectangle<int> userArea
         return 1.0f;
     const auto fits = juce::jmin ((float) (userArea.getWidth() - frameWidth) / (float) width,
                                   (float) (userArea.getHeight() - frameHeight) / (float) height);
-    return juce::jlimit (smallestZoom, largestZoom, fits);
+    return juce::jlimit (tinyZoom, largestZoom, fits);
 }
 
 float Editor::zoomThatFits() const
@@ -285,11 +285,16 @@ void Editor::applyDisplayState()
 
     const auto W = designWidth, H = designHeight;
     const auto fits = zoomThatFits();
-    setResizeLimits (juce::roundToInt (smallestZoom * (float) W), juce::roundToInt (smallestZoom * (float) H),
+    const auto smallest = juce::jmin (smallestZoom, fits);
+    setResizeLimits (juce::roundToInt (smallest * (float) W), juce::roundToInt (smallest * (float) H),
                      juce::roundToInt (fits * (float) W), juce::roundToInt (fits * (float) H));
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio ((double) W / (double) H);
-    const auto z = juce::jmin (wanted, fits);
+    // A new window opens at 100 %, or at the largest listed size below it that fits, or smaller
+    // still on a screen where none does.
+    auto z = juce::jmin (wanted, fits);
+    if (getWidth() <= 0 && z < 1.0f && z >= smallestZoom)
+        z = smallestZoom;
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
     menuBar.repaint();
 }
@@ -350,7 +355,12 @@ void Editor::visibilityChanged()
 void Editor::parentHierarchyChanged()
 {
     updateTimer();
-    shrinkToFit();
+    // Once the window is on its screen.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<Editor> (this)]
+                                     {
+                                         if (weak != nullptr)
+                                             weak->shrinkToFit();
+                                     });
 }
 
 // A size restored by a host, or a window moved onto a smaller display, may not fit any more.
@@ -358,10 +368,13 @@ void Editor::shrinkToFit()
 {
     if (getWidth() <= 0 || designWidth <= 0)
         return;
+
+    // The first time the window is on a screen too small for the strip even at the smallest size,
+    // it goes without it (VIEW brings it back).
     const auto fits = zoomThatFits();
-    setResizeLimits (juce::roundToInt (smallestZoom * (float) designWidth),
-                     juce::roundToInt (smallestZoom * (float) designHeight), juce::roundToInt (fits * (float) designWidth),
-                     juce::roundToInt (fits * (float) designHeight));
+    const auto smallest = juce::jmin (smallestZoom, fits);
+    setResizeLimits (juce::roundToInt (smallest * (float) designWidth), juce::roundToInt (smallest * (float) designHeight),
+                     juce::roundToInt (fits * (float) designWidth), juce::roundToInt (fits * (float) designHeight));
     if (zoom() > fits + 0.001f)
         setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
 }

@@ -58,11 +58,11 @@ public:
     juce::String learnBanner() const;
     float zoom() const;
     // The largest zoom at which the window, with room for a host's or the system's frame, fits
-    // the user area of the display it is on (or the main display before it is shown); at least
-    // the smallest size offered.
+    // the user area of the display it is on (or the main display before it is shown). Below the
+    // smallest size offered only where that does not fit either.
     float zoomThatFits() const;
     static float zoomThatFits (int designWidth, int designHeight, juce::Rectangle<int> userArea);
-    static constexpr float smallestZoom = 0.75f, largestZoom = 2.0f;
+    static constexpr float tinyZoom = 0.5f, smallestZoom = 0.75f, largestZoom = 2.0f;
 
     // A tooltip as the information bar shows it: one line, three spaces at each break.
     static juce::String infoLineFor (const juce::String& tooltip);
