@@ -23,8 +23,34 @@ namespace
     }
 
     // Text centred on a point by its drawn outline, not by its line box.
+    // The typeface's infinity sign is a small, thin glyph that halves to a dash at 1x: drawn here as
+    // a figure eight on its side, as wide as two digits and as heavy as their strokes.
+    void infinity (juce::Graphics& g, juce::Point<float> at, const juce::Font& digits)
+    {
+        const float width = 1.15f * digits.getStringWidthFloat ("00"), height = 0.46f * width;
+        juce::Path eight;
+        constexpr int steps = 96;
+        for (int i = 0; i <= steps; ++i)
+        {
+            // Bernoulli's lemniscate, by its parametric form.
+            const float t = juce::MathConstants<float>::twoPi * (float) i / (float) steps;
+            const float d = 1.0f + std::sin (t) * std::sin (t);
+            const juce::Point<float> p { at.x + 0.5f * width * std::cos (t) / d,
+                                         at.y + 1.41f * height * std::sin (t) * std::cos (t) / d };
+            i == 0 ? eight.startNewSubPath (p) : eight.lineTo (p);
+        }
+        eight.closeSubPath();
+        g.strokePath (eight, juce::PathStrokeType (0.13f * digits.getHeight(), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded));
+    }
+
     void legend (juce::Graphics& g, const juce::String& text, juce::Point<float> at, const juce::Font& font)
     {
+        if (text == juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e")))
+        {
+            infinity (g, at, font);
+            return;
+        }
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText (font, text, 0.0f, 0.0f);
         juce::Path path;
