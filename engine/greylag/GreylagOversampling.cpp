@@ -32,8 +32,9 @@ namespace
     // before it. Each output sums its taps in one fixed order, so every vector width gives the
     // same bits.
     template <std::size_t taps>
-    GREYLAG_VECTOR_CLONES void interpolate (const float* __restrict x, float* __restrict even, float* __restrict odd,
-                                            int n, const std::array<float, taps>& side) noexcept
+    inline __attribute__ ((always_inline)) void interpolate (const float* __restrict x, float* __restrict even,
+                                                             float* __restrict odd, int n,
+                                                             const std::array<float, taps>& side) noexcept
     {
         constexpr int half = (int) taps; // the centre is 2 taps, even
         for (int i = 0; i < n; ++i)
@@ -51,8 +52,9 @@ namespace
     // Half the rate of the signal whose phases are even and odd (pointing at the run's first new
     // samples, history before them).
     template <std::size_t taps>
-    GREYLAG_VECTOR_CLONES void decimate (const float* __restrict even, const float* __restrict odd, float* __restrict y,
-                                         int n, const std::array<float, taps>& side) noexcept
+    inline __attribute__ ((always_inline)) void decimate (const float* __restrict even, const float* __restrict odd,
+                                                          float* __restrict y, int n,
+                                                          const std::array<float, taps>& side) noexcept
     {
         constexpr int half = (int) taps;
         for (int i = 0; i < n; ++i)
@@ -65,6 +67,28 @@ namespace
         }
         for (int i = 0; i < n; ++i)
             y[i] += 0.5f * even[i - half];
+    }
+
+    // One version per vector width of each stage's filters (multiversioned functions cannot be
+    // templates).
+    GREYLAG_VECTOR_CLONES void interpolateOne (const float* x, float* even, float* odd, int n) noexcept
+    {
+        interpolate (x, even, odd, n, kStageOneTaps);
+    }
+
+    GREYLAG_VECTOR_CLONES void interpolateTwo (const float* x, float* even, float* odd, int n) noexcept
+    {
+        interpolate (x, even, odd, n, kStageTwoTaps);
+    }
+
+    GREYLAG_VECTOR_CLONES void decimateOne (const float* even, const float* odd, float* y, int n) noexcept
+    {
+        decimate (even, odd, y, n, kStageOneTaps);
+    }
+
+    GREYLAG_VECTOR_CLONES void decimateTwo (const float* even, const float* odd, float* y, int n) noexcept
+    {
+        decimate (even, odd, y, n, kStageTwoTaps);
     }
 
     GREYLAG_VECTOR_CLONES void shape (float* __restrict v, int n) noexcept
@@ -112,7 +136,7 @@ void OversampledTube::process (const float* driven, float* shaped, int n) noexce
     float* const odd = oneOdd.data() + oneHistory;
     if (factor == 2)
     {
-        interpolate (one, even, odd, n, kStageOneTaps);
+        interpolateOne (one, even, odd, n);
         shape (even, n);
         shape (odd, n);
     }
@@ -120,7 +144,7 @@ void OversampledTube::process (const float* driven, float* shaped, int n) noexce
     {
         // Up to 2x, interleaved for the second stage; up to 4x in phases, shaped, and down to 2x.
         std::array<float, kBlockSamples> upEven, upOdd;
-        interpolate (one, upEven.data(), upOdd.data(), n, kStageOneTaps);
+        interpolateOne (one, upEven.data(), upOdd.data(), n);
         float* const two = twoIn.data() + twoHistory;
         for (int i = 0; i < n; ++i)
         {
@@ -130,12 +154,12 @@ void OversampledTube::process (const float* driven, float* shaped, int n) noexce
 
         float* const fourEven = twoEven.data() + twoHistory;
         float* const fourOdd = twoOdd.data() + twoHistory;
-        interpolate (two, fourEven, fourOdd, 2 * n, kStageTwoTaps);
+        interpolateTwo (two, fourEven, fourOdd, 2 * n);
         shape (fourEven, 2 * n);
         shape (fourOdd, 2 * n);
 
         std::array<float, 2 * kBlockSamples> down;
-        decimate (fourEven, fourOdd, down.data(), 2 * n, kStageTwoTaps);
+        decimateTwo (fourEven, fourOdd, down.data(), 2 * n);
         for (int i = 0; i < n; ++i)
         {
             even[i] = down[(std::size_t) (2 * i)];
@@ -147,7 +171,7 @@ void OversampledTube::process (const float* driven, float* shaped, int n) noexce
         keepHistory (twoOdd, twoHistory, 2 * n);
     }
 
-    decimate (even, odd, shaped, n, kStageOneTaps);
+    decimateOne (even, odd, shaped, n);
     keepHistory (oneIn, oneHistory, n);
     keepHistory (oneEven, oneHistory, n);
     keepHistory (oneOdd, oneHistory, n);
