@@ -75,7 +75,14 @@ std::unique_ptr<AudioInput> AudioInput::open (const juce::File& file)
     if (handle->descriptor < 0)
         return nullptr;
     handle->file = sf_open_fd (handle->descriptor, SFM_READ, &handle->info, SF_FALSE);
-    if (handle->file == nullptr || handle->info.channels < 1 || handle->info.samplerate < 1)
+    if (handle->file == nullptr)
+    {
+        // libsndfile closes the descriptor when it cannot open the file, whatever it was told:
+        // closing it again could close another thread's file that took the number meanwhile.
+        handle->descriptor = -1;
+        return nullptr;
+    }
+    if (handle->info.channels < 1 || handle->info.samplerate < 1)
         return nullptr;
 
     // libsndfile trims a WAV or AIFF file's length to the data that is there, so the promise is
