@@ -24,10 +24,11 @@ done
 
 work="$(mktemp -d)"
 jack_pid= jalv_pid=
+# The programs' own exit statuses, killed, are not the test's.
 cleanup()
 {
-    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null && wait "$jalv_pid" 2>/dev/null
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    [ -z "$jalv_pid" ] || { kill "$jalv_pid" && wait "$jalv_pid"; } 2>/dev/null || true
+    [ -z "$jack_pid" ] || { kill "$jack_pid" && wait "$jack_pid"; } 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT

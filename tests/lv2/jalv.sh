@@ -20,9 +20,10 @@ done
 
 work="$(mktemp -d)"
 jack_pid=
+# The server's own exit status, killed, is not the test's.
 cleanup()
 {
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
+    [ -z "$jack_pid" ] || { kill "$jack_pid" && wait "$jack_pid"; } 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
