@@ -8,6 +8,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,14 @@ TEST (Lv2Host, DescribesThePlugin)
     lilv_scale_points_free (points);
     labels.sort (false);
     EXPECT_EQ (labels.joinIntoString (" "), "1=0 2=1 3=2 4=3 5=4 6=5");
+
+    // One UI, the editor in the host's X11 window.
+    auto* uis = lilv_plugin_get_uis (plugin);
+    ASSERT_EQ (lilv_uis_size (uis), 1u);
+    auto* x11 = lilv_new_uri (world, LV2_UI__X11UI);
+    EXPECT_TRUE (lilv_ui_is_a (lilv_uis_get (uis, lilv_uis_begin (uis)), x11));
+    lilv_node_free (x11);
+    lilv_uis_free (uis);
 
     // The host's own switches are found by their designations.
     for (const auto& [designation, symbol] :
