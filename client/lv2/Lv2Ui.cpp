@@ -38,7 +38,14 @@ namespace
     }
 } // namespace
 
-class Ui : private juce::Component, private juce::ComponentListener
+// First base of the UI, so that the host's thread is the message thread before the UI's window is
+// made and until after it is gone.
+struct HostDrivenLoopHolder
+{
+    HostDrivenLoop loop;
+};
+
+class Ui : private HostDrivenLoopHolder, private juce::Component, private juce::ComponentListener
 {
 public:
     struct Host
@@ -48,7 +55,6 @@ public:
         void* parentWindow;
         const LV2UI_Resize* resize;
         const LV2UI_Touch* touch;
-        const LV2_URID_Map* map;
     };
 
     Ui (Plugin& pluginIn, const Host& hostIn, std::optional<float> scale)
@@ -186,8 +192,6 @@ private:
             host.resize->ui_resize (host.resize->handle, bounds.getWidth(), bounds.getHeight());
     }
 
-    // First and last: the host's UI thread is the message thread for as long as the UI lives.
-    HostDrivenLoop loop;
     Plugin& plugin;
     const Host host;
     float scaleFactor;
@@ -219,12 +223,9 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char*, const char*, L
         return nullptr;
 
     const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
-    const Ui::Host host { write,
-                          controller,
-                          parent,
+    const Ui::Host host { write, controller, parent,
                           static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
-                          static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)),
-                          map };
+                          static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)) };
     const auto scale = kelderwick::lv2::scaleFactorIn (
         static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options)), map);
     auto* ui = new Ui (*plugin, host, scale);

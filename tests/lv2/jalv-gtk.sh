@@ -3,7 +3,7 @@
 # server of its own (the dummy driver). jalv.gtk3 starts with threshold's port at 10; the editor must
 # open and paint the face with the Threshold knob there; jalv's Init preset (port values set by the
 # host) must move the knob; a drag on the knob must reach the host's port, read back from the state
-# jalv saves through its File menu.
+# jalv saves through its File menu; and jalv must quit cleanly through that menu.
 #   tests/lv2/jalv-gtk.sh LV2_BUNDLE PLUGIN_URI
 # KWT7_LV2_UI_SHOTS=DIR keeps the screenshots there.
 set -euo pipefail
@@ -120,4 +120,17 @@ done
 threshold="$(awk '/lv2:symbol "threshold"/ { getline; print $2 }' "$work/saved/state.ttl")"
 awk -v t="$threshold" 'BEGIN { exit !(t > 1 && t <= 10) }' ||
     fail "after the drag jalv holds threshold at ${threshold:-nothing}, not a value raised from 0"
+# File, Quit: the UI and then the plug-in are torn down as jalv closes.
+xdotool mousemove $((top_x + 18)) $((top_y + 12)) click 1
+sleep 1
+xdotool key Down Down Return
+for _ in $(seq 20); do
+    kill -0 "$jalv_pid" 2>/dev/null || break
+    sleep 0.5
+done
+kill -0 "$jalv_pid" 2>/dev/null && fail "jalv.gtk3 did not quit"
+status=0
+wait "$jalv_pid" || status=$?
+jalv_pid=
+[ "$status" = 0 ] || { cat "$work/jalv.log" >&2; fail "jalv.gtk3 quit with status $status"; }
 echo "jalv.gtk3 test: passed (threshold $threshold after the drag)"
