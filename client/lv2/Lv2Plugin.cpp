@@ -86,10 +86,7 @@ Plugin::Plugin (double rate, const LV2_URID_Map& mapIn, int maxBlockIn)
     midi.ensureSize ((size_t) midiBytes);
 }
 
-Plugin::~Plugin()
-{
-    processor = nullptr;
-}
+Plugin::~Plugin() = default;
 
 void Plugin::connect (uint32_t port, void* data) noexcept
 {
