@@ -59,7 +59,7 @@ void hostedLv2 (benchmark::State& state)
     }
     const Programme programme (rate);
     lv2.setParameter ("threshold", 6.0f);
-    lv2.setParameter ("timeConstant", 0.8f);
+    lv2.setParameter ("timeConstant", 1.0f);
     size_t at = 0;
     for (auto _ : state)
     {

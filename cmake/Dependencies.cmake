@@ -19,5 +19,8 @@ pkg_check_modules(KWT7_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # a maintained meter rather than filters and gating of our own.
 pkg_check_modules(KWT7_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 
+# The LV2 plug-in's entry is written against the LV2 headers alone.
+pkg_check_modules(KWT7_LV2_HEADERS REQUIRED IMPORTED_TARGET lv2)
+
 # The hosted benchmark and the host tests run the built LV2 bundle through lilv, as a host does.
 pkg_check_modules(KWT7_LILV REQUIRED IMPORTED_TARGET lilv-0)

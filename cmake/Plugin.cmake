@@ -1,35 +1,28 @@
 # The plug-in. Its shared-code target, KwT7, is where JUCE and every framework and unit source are
 # compiled, once; the plug-in formats, the command-line renderer and the tests all link it.
 set(KWT7_LV2_URI "https://kelderwick.com/plugins/kw-t7")
+set(KWT7_COMPANY_NAME "Kelderwick")
+set(KWT7_COMPANY_WEBSITE "https://kelderwick.com")
 
 juce_add_plugin(KwT7
     PRODUCT_NAME "KW-T7 Tube Bus Limiter"
-    COMPANY_NAME "Kelderwick"
-    COMPANY_WEBSITE "https://kelderwick.com"
+    COMPANY_NAME "${KWT7_COMPANY_NAME}"
+    COMPANY_WEBSITE "${KWT7_COMPANY_WEBSITE}"
     BUNDLE_ID com.kelderwick.kwt7
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Kldw
     PLUGIN_CODE Kt7b
-    FORMATS VST3 Standalone LV2
+    # The LV2 has an entry of its own (cmake/Lv2.cmake).
+    FORMATS VST3 Standalone
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx Dynamics
-    LV2URI ${KWT7_LV2_URI}
     NEEDS_CURL TRUE
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
-
-# JUCE's LV2 generator writes metadata that hosts misread and the LV2 validator refuses in places
-# (tools/Lv2Metadata.cpp says which); it is mended after every build of the bundle.
-add_executable(kwt7_lv2_metadata tools/Lv2Metadata.cpp)
-target_compile_features(kwt7_lv2_metadata PRIVATE cxx_std_17)
-add_dependencies(KwT7_LV2 kwt7_lv2_metadata)
-add_custom_command(TARGET KwT7_LV2 POST_BUILD
-    COMMAND kwt7_lv2_metadata "$<TARGET_FILE_DIR:KwT7_LV2>"
-    VERBATIM)
 
 # The wrappers' message thread on Linux: ours, in place of JUCE's.
 include(cmake/PluginMessageThread.cmake)
@@ -111,9 +104,7 @@ target_compile_definitions(KwT7 PUBLIC
     # Lets the tests pump the message loop; the product itself opens no modal loops.
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_JACK=0
-    # Debian's JUCE does not write the URI given above into the LV2 wrapper.
-    JucePlugin_LV2URI="${KWT7_LV2_URI}")
+    JUCE_JACK=0)
 
 target_link_libraries(KwT7
     PRIVATE

@@ -29,9 +29,9 @@ foreach(relative IN LISTS kwt7_client_files)
     file(CREATE_LINK "${original}" "${link}" SYMBOLIC)
 endforeach()
 
-# The wrapper sources each format compiles, taken from the overlay; the overlay first on the
-# format's include path for the wrappers that name the header by module path.
-foreach(kind IN ITEMS LV2 VST3)
+# The wrapper sources the VST3 compiles, taken from the overlay; the overlay first on its include
+# path for the wrappers that name the header by module path. (The LV2 entry includes ours directly.)
+foreach(kind IN ITEMS VST3)
     get_target_property(sources juce_audio_plugin_client_${kind} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${kwt7_client_module}/" "${kwt7_client_overlay}/juce_audio_plugin_client/")
     set_target_properties(juce_audio_plugin_client_${kind} PROPERTIES INTERFACE_SOURCES "${sources}")

@@ -107,7 +107,9 @@ endfunction()
 
 add_executable(kwt7_host_tests tests/TestMain.cpp tests/host/Vst3HostTests.cpp tests/host/Lv2HostTests.cpp)
 kwt7_use_bundle_hosts(kwt7_host_tests)
-target_link_libraries(kwt7_host_tests PRIVATE GTest::gtest)
+# The real-time guard's allocator and lock replacements must also catch the LV2 bundle's calls.
+target_link_libraries(kwt7_host_tests PRIVATE kwt7_test_support GTest::gtest)
+set_target_properties(kwt7_host_tests PROPERTIES ENABLE_EXPORTS ON)
 
 # Idle instances of both formats loaded as hosts load them, the LV2 through lilv; every thread of
 # the host's process is watched.
@@ -122,8 +124,15 @@ gtest_discover_tests(kwt7_host_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "Hosted/Id
 # bundle's metadata.
 add_test(NAME Lv2BundleValidates
     COMMAND sh -c "lv2_validate \"$0\"/*.ttl" "$<TARGET_FILE_DIR:KwT7_LV2>")
-# Sanitizer builds leave the plug-in bundles out, and this test with them.
-set_tests_properties(Lv2BundleValidates PROPERTIES LABELS bundle)
+# jalv, Debian's console LV2 host, runs the bundle on a JACK server of its own (tests/lv2/jalv.sh).
+add_test(NAME Lv2JalvSetsAControl
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/lv2/jalv.sh "$<TARGET_FILE_DIR:KwT7_LV2>" ${KWT7_LV2_URI})
+# Its UI in jalv.gtk3 (tests/lv2/jalv-gtk.sh), alone: it moves the display's mouse.
+add_test(NAME Lv2JalvGtkShowsTheEditor
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/lv2/jalv-gtk.sh "$<TARGET_FILE_DIR:KwT7_LV2>" ${KWT7_LV2_URI})
+set_tests_properties(Lv2JalvGtkShowsTheEditor PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
+# Sanitizer builds leave the plug-in bundles out, and these tests with them.
+set_tests_properties(Lv2BundleValidates Lv2JalvSetsAControl Lv2JalvGtkShowsTheEditor PROPERTIES LABELS bundle)
 
 # The real-DAW test: Debian's Ardour 7, headless, loads the built VST3 and exports a test signal
 # through it; kwt7_daw_check makes the signal and judges the exports (tests/daw/run.sh).

@@ -1,5 +1,6 @@
 -- Builds the real-DAW test's session in ardour7-lua: one stereo track with the plug-in on it as a
--- VST3 and then as an LV2, and a placeholder take recorded on the Dummy backend (Ardour 7.3's Lua
+-- VST3 and then as an LV2 (whose controls must show the plug-in's values, at load and through an
+-- automation pass), and a placeholder take recorded on the Dummy backend (Ardour 7.3's Lua
 -- cannot import a file without its GUI; the driver writes the test signal over the take). Saves
 -- three snapshots that differ only in the Thresholds set through the host: "reference" (both 0),
 -- "limited" (the VST3's 10) and "lv2-limited" (the LV2's 10).
@@ -31,8 +32,8 @@ assert(track:add_processor_by_index(lv2, 1, nil, true) == 0, "cannot insert the 
 assert(lv2:signal_latency() == latency,
        "Ardour sees " .. tostring(lv2:signal_latency()) .. " samples of LV2 latency, not " .. latency)
 
--- The LV2's parameters reach Ardour as properties, in their own units, each with the range and
--- default of the bundle's metadata.
+-- The LV2's parameters are control ports: Ardour reads each one's range and default from the
+-- bundle's metadata, and its controls show the plug-in's values from the start.
 local function lv2Control(label)
     local automatable = lv2:to_automatable()
     for param in automatable:all_automatable_params():iter() do
@@ -43,20 +44,23 @@ local function lv2Control(label)
     end
     error("the LV2 has no parameter " .. label)
 end
-for _, expected in ipairs({ { "Input Gain", -84, 12, -6 }, { "Threshold", 0, 10, 0 }, { "Time Constant", 0, 5, 0 },
-                            { "Mix", 0, 100, 100 }, { "DC Threshold", 0, 100, 50 } }) do
-    local desc = lv2Control(expected[1]):desc()
+local lv2Defaults = { { "Input Gain", -84, 12, -6 }, { "Threshold", 0, 10, 0 }, { "Time Constant", 0, 5, 0 },
+                      { "Mix", 0, 100, 100 }, { "Output", -20, 20, 0 }, { "Sidechain Filter", 0, 1000, 0 },
+                      { "DC Threshold", 0, 100, 50 } }
+for _, expected in ipairs(lv2Defaults) do
+    local ac = lv2Control(expected[1])
+    local desc = ac:desc()
     assert(desc.lower == expected[2] and desc.upper == expected[3] and desc.normal == expected[4],
            string.format("Ardour reads the LV2's %s as %g to %g, default %g", expected[1], desc.lower, desc.upper,
                          desc.normal))
+    assert(math.abs(ac:get_value() - expected[4]) < 1e-6,
+           string.format("Ardour shows the LV2's %s at %g on loading, not %g", expected[1], ac:get_value(), expected[4]))
 end
 
--- A property set through Ardour reaches the plug-in while the engine runs.
 local function setLv2Threshold(value)
     local ac = lv2Control("Threshold")
     ac:set_value(value, PBD.GroupControlDisposition.NoGroup)
     assert(math.abs(ac:get_value() - value) < 1e-6, "the LV2's Threshold reads back as " .. tostring(ac:get_value()))
-    sleep(0.5)
 end
 
 -- Ardour addresses a plug-in's controls by their index among its control inputs.
@@ -89,6 +93,25 @@ sleep(3.5)
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 sleep(1)
 track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+
+-- An automation pass: Ardour plays an Input Gain lane of -20 dB into the LV2's port, and its control
+-- shows that value; back in manual mode, the control takes the default again.
+local gain = lv2Control("Input Gain")
+local lane = gain:alist()
+lane:add(Temporal.timepos_t(0), -20, false, false)
+lane:add(Temporal.timepos_t(48000 * 4), -20, false, false)
+gain:set_automation_state(ARDOUR.AutoState.Play)
+Session:goto_start(false)
+sleep(0.5)
+Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+sleep(1)
+local automated = gain:get_value()
+Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+sleep(0.5)
+assert(math.abs(automated + 20) < 1e-3, "during the automation pass Ardour shows the LV2's Input Gain at " .. automated)
+gain:set_automation_state(ARDOUR.AutoState.Off)
+gain:set_value(-6, PBD.GroupControlDisposition.NoGroup)
+assert(math.abs(gain:get_value() + 6) < 1e-6, "after the automation pass the LV2's Input Gain reads " .. gain:get_value())
 
 local takes = 0
 for region in track:playlist():region_list():iter() do

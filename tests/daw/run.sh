@@ -2,6 +2,8 @@
 # The real-DAW test: Ardour 7, headless on its Dummy backend, loads the built VST3 and LV2 bundles,
 # plays a test signal through them at settings made through the host, and exports; the checker
 # then wants each export limited and lined up with the input (the host compensating the latency).
+# The LV2's controls must show the plug-in's values at load, through an automation pass and in the
+# saved session reopened.
 #   tests/daw/run.sh VST3_BUNDLE LV2_BUNDLE CHECKER
 # KWT7_DAW_KEEP=1 keeps the work folder for a look afterwards.
 set -euo pipefail
@@ -86,6 +88,17 @@ for snapshot in reference limited lv2-limited; do
         limit 30 ardour7-export -b float -o "$work/$snapshot.wav" "$work/session" "$snapshot" && [ -s "$work/$snapshot.wav" ]
     }
     attempt 4 "export-$snapshot" export_snapshot || fail "ardour7-export could not export the $snapshot snapshot"
+done
+
+# The saved session reopened: the LV2's controls show the values it was saved with.
+read_session()
+{
+    limit 60 ardour7-lua "$here/read-session.lua" "$work/session" lv2-limited
+}
+attempt 2 reopen read_session || fail "ardour7-lua could not reopen the lv2-limited snapshot"
+for expected in "Threshold 10" "Input Gain -6" "Time Constant 0" "Mix 100" "DC Threshold 50"; do
+    grep -qxF "control $expected" "$work/reopen.log" ||
+        fail "reopened, Ardour does not show the LV2's ${expected% *} at ${expected##* }: $(grep '^control' "$work/reopen.log" | tr '\n' ';')"
 done
 
 "$checker" verify "$work/reference.wav" "$work/limited.wav" || fail "the VST3's exports are wrong (see above)"

@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <limits>
-#include <map>
 #include <memory>
 
 using namespace kelderwick::hw;
@@ -280,44 +279,6 @@ TEST (Processor, NonFiniteValuesNeverReachThePort)
         p.processBlock (buffer, midi);
         for (float v : log->lastValues)
             EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
-    }
-}
-
-// JUCE's LV2 wrapper tells the host only about values that change; the host must also hear the
-// values it starts from, after activation and after a restored state. Other formats ask.
-TEST (Processor, AnLv2HostHearsEveryValueAfterActivationAndRestore)
-{
-    struct Heard : juce::AudioProcessorListener
-    {
-        std::map<int, float> values;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            values[index] = value;
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    };
-
-    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
-    {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        Processor p (recordingUnit (std::make_shared<Recording>()));
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        p.getParameters()[0]->setValueNotifyingHost (0.25f);
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-
-        Heard heard;
-        p.addListener (&heard);
-        p.prepareToPlay (48000.0, 64);
-        const auto afterActivation = heard.values;
-        heard.values.clear();
-        p.setStateInformation (state.getData(), (int) state.getSize());
-        p.removeListener (&heard);
-
-        const std::map<int, float> everyValue { { 0, 0.25f }, { 1, 1.0f }, { 2, 0.0f } };
-        const auto expected = type == juce::AudioProcessor::wrapperType_LV2 ? everyValue : std::map<int, float>();
-        EXPECT_EQ (afterActivation, expected) << type;
-        EXPECT_EQ (heard.values, expected) << type;
     }
 }
 

@@ -128,17 +128,6 @@ void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerB
     }
     clearDry();
     taps.reset();
-    announceValuesToLv2Host();
-}
-
-// An LV2 host learns parameter values only from the plug-in's messages, and the wrapper sends them
-// only for parameters that change: after activation and a restored state, every value goes out.
-void Processor::announceValuesToLv2Host()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-    for (auto* p : getParameters())
-        p->sendValueChangedMessageToListeners (p->getValue());
 }
 
 Quality Processor::effectiveQuality() const noexcept

@@ -125,7 +125,6 @@ private:
     };
 
     static BusesProperties stereoBuses();
-    void announceValuesToLv2Host();
     void runPort (float* left, float* right, int n) noexcept;
     void runBesideDry (float* left, float* right, int n, bool bypassed) noexcept;
     void readParameterValues() noexcept;

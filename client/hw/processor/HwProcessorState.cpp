@@ -130,7 +130,6 @@ void Processor::setStateInformation (const void* data, int sizeInBytes)
     readCompare (compare);
     undoHistory.clear();
     otherStacks = {};
-    announceValuesToLv2Host();
 }
 
 juce::ValueTree Processor::writeCompare() const
