@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
+
 #include <map>
 #include <mutex>
 
@@ -24,6 +26,9 @@ public:
 
     LocalHttpServer() : juce::Thread ("test http server")
     {
+        // A client that hangs up mid-body (a cancelled download) must not end the test process:
+        // the framework's socket writes without MSG_NOSIGNAL.
+        std::signal (SIGPIPE, SIG_IGN);
         listener.createListener (0, "127.0.0.1");
         startThread();
     }
