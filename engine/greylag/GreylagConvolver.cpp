@@ -112,9 +112,7 @@ void Convolver::convolveHead (const float* input, float* output, const Partition
 
     headNewest = headNewest + 1 < partitions ? headNewest + 1 : 0;
     float* slot = headSpectra.data() + headNewest * size;
-    std::copy_n (input, kBlockSamples, scratch.begin());
-    std::fill_n (scratch.begin() + kBlockSamples, kBlockSamples, 0.0f);
-    realTransform().forward (scratch.data(), slot, slot + kBlockSamples, size);
+    realTransform().forwardPadded (input, slot, slot + kBlockSamples, size);
 
     alignas (64) float sumRe[kBlockSamples] = {};
     alignas (64) float sumIm[kBlockSamples] = {};
@@ -146,7 +144,7 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
         // The last cycle's block: the rest of its transform, its product with partition 0, and
         // the last cycle's sum is complete.
         float* slot = tailSpectra.data() + tailNext * size;
-        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
+        transform.forwardPadded (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
         auto& closing = tailSums[(size_t) collecting];
         multiplyAccumulate (closing.data(), closing.data() + block, tailSpectra.data(), kernel.tail.data(), block, 0,
                             1, tailNext, partitions);
@@ -176,7 +174,7 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
         // The block is complete; the first half of its transform now, into the slot no partition
         // reads until the next block.
         float* slot = tailSpectra.data() + tailNext * size;
-        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::firstHalf);
+        transform.forwardPadded (tailInput.data(), slot, slot + block, size, TransformPart::firstHalf);
     }
 
     phase = c + 1 < plan.phases ? c + 1 : 0;
