@@ -1,5 +1,13 @@
 #pragma once
 
+// Before a loop whose iterations touch no element another one touches, though the compiler cannot
+// tell (bin k and its partner half - k of one array): it may then vectorise the loop.
+#if defined(__clang__)
+#define GREYLAG_INDEPENDENT_ITERATIONS _Pragma ("clang loop vectorize(assume_safety)")
+#else
+#define GREYLAG_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
+#endif
+
 namespace greylag
 {
 

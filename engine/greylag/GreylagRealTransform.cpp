@@ -140,6 +140,7 @@ namespace
         const float zr0 = re[0], zi0 = im[0];
         re[0] = zr0 + zi0;
         im[0] = zr0 - zi0;
+        GREYLAG_INDEPENDENT_ITERATIONS
         for (int k = 1; k < half / 2; ++k)
         {
             const int m = half - k;
@@ -166,8 +167,15 @@ namespace
         const float* wr = t.wr + half - 1;
         const float* wi = t.splitWi + half - 1;
         const float x0 = re[0], xHalf = im[0];
-        re[0] = 0.5f * (x0 + xHalf);
-        im[0] = 0.5f * (x0 - xHalf);
+        // Joined into the free output buffer, then gathered from it in bit-reversed order: gathering
+        // has no branch to mispredict.
+        float* __restrict workRe = work;
+        float* __restrict workIm = work + half;
+        workRe[0] = 0.5f * (x0 + xHalf);
+        workIm[0] = 0.5f * (x0 - xHalf);
+        workRe[half / 2] = re[half / 2];
+        workIm[half / 2] = im[half / 2];
+        GREYLAG_INDEPENDENT_ITERATIONS
         for (int k = 1; k < half / 2; ++k)
         {
             const int m = half - k;
@@ -178,20 +186,17 @@ namespace
             // O = D conj (W^k)
             const float orr = dr * wr[k] + di * wi[k];
             const float oi = di * wr[k] - dr * wi[k];
-            re[k] = er - oi;
-            im[k] = ei + orr;
-            re[m] = er + oi;
-            im[m] = orr - ei;
+            workRe[k] = er - oi;
+            workIm[k] = ei + orr;
+            workRe[m] = er + oi;
+            workIm[m] = orr - ei;
         }
 
-        // Reordered through the free output buffer: gathering has no branch to mispredict.
-        std::copy_n (re, half, work);
-        std::copy_n (im, half, work + half);
         reorderWithFirstTwoStages<half, false> (re, im, t,
-                                                [work] (int k, float& r, float& i)
+                                                [workRe, workIm] (int k, float& r, float& i)
                                                 {
-                                                    r = work[k];
-                                                    i = work[half + k];
+                                                    r = workRe[k];
+                                                    i = workIm[k];
                                                 });
         laterStagesOfFirstHalf<half> (re, im, t);
     }
