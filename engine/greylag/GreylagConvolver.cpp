@@ -19,10 +19,10 @@ namespace
     typedef float Lanes16 __attribute__ ((vector_size (64)));
 
     template <typename Lanes>
-    inline __attribute__ ((always_inline)) void multiplyAccumulateIn (float* __restrict sumRe, float* __restrict sumIm,
-                                                                      const float* __restrict spectra,
-                                                                      const float* __restrict kernel, int bins, int first,
-                                                                      int last, int newest, int slots) noexcept
+    inline __attribute__ ((always_inline)) void
+        multiplyAccumulateIn (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict spectra,
+                              const float* __restrict kernel, int bins, int first, int last, int newest,
+                              int slots) noexcept
     {
         constexpr int groupBins = 4 * (int) (sizeof (Lanes) / sizeof (float));
 

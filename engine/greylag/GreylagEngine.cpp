@@ -299,9 +299,11 @@ namespace
     // held in locals, so that the stores of the gains cannot touch them and nothing is reloaded
     // for each sample.
     template <bool sidechainFiltered, bool twoStage>
-    inline __attribute__ ((always_inline)) void computeGainsOf (Running& state, const Coefficients& k, const float* __restrict detectorInL,
-                       const float* __restrict detectorInR, float* __restrict gainL, float* __restrict gainR,
-                       int n) noexcept
+    inline __attribute__ ((always_inline)) void computeGainsOf (Running& state, const Coefficients& k,
+                                                                const float* __restrict detectorInL,
+                                                                const float* __restrict detectorInR,
+                                                                float* __restrict gainL, float* __restrict gainR,
+                                                                int n) noexcept
     {
         const Params& p = k.params;
         const double b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
@@ -404,8 +406,8 @@ namespace
     // The wet path at its gain, mixed with the dry one in single precision; gain is null where the
     // fixed gain applies.
     GREYLAG_VECTOR_CLONES void mixWetAndDry (const double* __restrict y2, const float* __restrict gain,
-                                             double fixedGain, const double* __restrict dry, double wetScale, double mix,
-                                             float* __restrict mixed, int n) noexcept
+                                             double fixedGain, const double* __restrict dry, double wetScale,
+                                             double mix, float* __restrict mixed, int n) noexcept
     {
         if (gain != nullptr)
             for (int i = 0; i < n; ++i)
