@@ -79,7 +79,7 @@ namespace
 
     // Sixteen lanes where AVX-512 has registers for them; eight elsewhere, since wider generic
     // vectors are split through memory for AVX2. One body per target, chosen when the library
-    // loads, like the clones.
+    // loads, like the clones (clang 14 takes all but the default one for unused).
 #define GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS                                                                      \
     float *__restrict sumRe, float *__restrict sumIm, const float *__restrict spectra,                            \
         const float *__restrict kernel, int bins, int first, int last, int newest, int slots
@@ -89,6 +89,10 @@ namespace
         multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
     }
 #else
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#endif
     __attribute__ ((target ("avx512f"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
     {
         multiplyAccumulateIn<Lanes16> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
@@ -101,6 +105,9 @@ namespace
     {
         multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
     }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #endif
 #undef GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS
 } // namespace
