@@ -1,9 +1,10 @@
 #pragma once
 
 // Before a loop whose iterations touch no element another one touches, though the compiler cannot
-// tell (bin k and its partner half - k of one array): it may then vectorise the loop.
+// tell (bin k and its partner half - k of one array): GCC may then vectorise the loop. Clang's
+// equivalent only warns that it cannot, so its builds go without.
 #if defined(__clang__)
-#define GREYLAG_INDEPENDENT_ITERATIONS _Pragma ("clang loop vectorize(assume_safety)")
+#define GREYLAG_INDEPENDENT_ITERATIONS
 #else
 #define GREYLAG_INDEPENDENT_ITERATIONS _Pragma ("GCC ivdep")
 #endif
