@@ -8,35 +8,36 @@ namespace greylag
 {
 namespace
 {
-    typedef float Lanes __attribute__ ((vector_size (64)));
-    constexpr int kLanes = 16;
-    constexpr int kGroupBins = 64;
-    constexpr int kGroupVectors = kGroupBins / kLanes;
-
     // sum += the products of kernel partitions [first, last) with the input spectra they meet:
     // partition k with the spectrum in slot (newest - k) modulo slots. Spectra are packed with
     // `bins` real parts, then `bins` imaginary parts; bin 0 holds two real bins (0 and Nyquist),
-    // each multiplied on its own. Most of the convolution's time is spent here: a group of bins
-    // is summed in registers while the partitions stream past. Every vector width gives the same
+    // each multiplied on its own. Most of the convolution's time is spent here: a group of four
+    // vectors of bins is summed in registers while the partitions stream past (named variables,
+    // not an array, so that the compiler keeps them there). Every vector width gives the same
     // float arithmetic per bin.
-    GREYLAG_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
-                                                   const float* __restrict spectra, const float* __restrict kernel,
-                                                   int bins, int first, int last, int newest, int slots) noexcept
+    typedef float Lanes8 __attribute__ ((vector_size (32)));
+    typedef float Lanes16 __attribute__ ((vector_size (64)));
+
+    template <typename Lanes>
+    inline __attribute__ ((always_inline)) void
+        multiplyAccumulateIn (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict spectra,
+                              const float* __restrict kernel, int bins, int first, int last, int newest,
+                              int slots) noexcept
     {
+        constexpr int groupBins = 4 * (int) (sizeof (Lanes) / sizeof (float));
+
         if (first >= last)
             return;
 
         const int stride = 2 * bins;
         const float realRe = sumRe[0], realIm = sumIm[0];
 
-        for (int group = 0; group < bins; group += kGroupBins)
+        for (int group = 0; group < bins; group += groupBins)
         {
-            Lanes re[kGroupVectors], im[kGroupVectors];
-            for (int v = 0; v < kGroupVectors; ++v)
-            {
-                re[v] = reinterpret_cast<const Lanes*> (sumRe + group)[v];
-                im[v] = reinterpret_cast<const Lanes*> (sumIm + group)[v];
-            }
+            auto* groupRe = reinterpret_cast<Lanes*> (sumRe + group);
+            auto* groupIm = reinterpret_cast<Lanes*> (sumIm + group);
+            Lanes re0 = groupRe[0], re1 = groupRe[1], re2 = groupRe[2], re3 = groupRe[3];
+            Lanes im0 = groupIm[0], im1 = groupIm[1], im2 = groupIm[2], im3 = groupIm[3];
 
             for (int k = first; k < last; ++k)
             {
@@ -45,18 +46,24 @@ namespace
                 const auto* xi = reinterpret_cast<const Lanes*> (spectra + slot * stride + bins + group);
                 const auto* hr = reinterpret_cast<const Lanes*> (kernel + k * stride + group);
                 const auto* hi = reinterpret_cast<const Lanes*> (kernel + k * stride + bins + group);
-                for (int v = 0; v < kGroupVectors; ++v)
-                {
-                    re[v] += hr[v] * xr[v] - hi[v] * xi[v];
-                    im[v] += hi[v] * xr[v] + hr[v] * xi[v];
-                }
+                re0 += hr[0] * xr[0] - hi[0] * xi[0];
+                im0 += hi[0] * xr[0] + hr[0] * xi[0];
+                re1 += hr[1] * xr[1] - hi[1] * xi[1];
+                im1 += hi[1] * xr[1] + hr[1] * xi[1];
+                re2 += hr[2] * xr[2] - hi[2] * xi[2];
+                im2 += hi[2] * xr[2] + hr[2] * xi[2];
+                re3 += hr[3] * xr[3] - hi[3] * xi[3];
+                im3 += hi[3] * xr[3] + hr[3] * xi[3];
             }
 
-            for (int v = 0; v < kGroupVectors; ++v)
-            {
-                reinterpret_cast<Lanes*> (sumRe + group)[v] = re[v];
-                reinterpret_cast<Lanes*> (sumIm + group)[v] = im[v];
-            }
+            groupRe[0] = re0;
+            groupRe[1] = re1;
+            groupRe[2] = re2;
+            groupRe[3] = re3;
+            groupIm[0] = im0;
+            groupIm[1] = im1;
+            groupIm[2] = im2;
+            groupIm[3] = im3;
         }
 
         float dc = realRe, nyquist = realIm;
@@ -69,6 +76,40 @@ namespace
         sumRe[0] = dc;
         sumIm[0] = nyquist;
     }
+
+    // Sixteen lanes where AVX-512 has registers for them; eight elsewhere, since wider generic
+    // vectors are split through memory for AVX2. One body per target, chosen when the library
+    // loads, like the clones (clang 14 takes all but the default one for unused).
+#define GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS                                                                      \
+    float *__restrict sumRe, float *__restrict sumIm, const float *__restrict spectra,                            \
+        const float *__restrict kernel, int bins, int first, int last, int newest, int slots
+#if GREYLAG_SINGLE_VERSION
+    void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
+    {
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+    }
+#else
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#endif
+    __attribute__ ((target ("avx512f"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
+    {
+        multiplyAccumulateIn<Lanes16> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+    }
+    __attribute__ ((target ("avx2"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
+    {
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+    }
+    __attribute__ ((target ("default"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
+    {
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+    }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
+#endif
+#undef GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS
 } // namespace
 
 void Convolver::clear (int startPhase) noexcept
@@ -112,9 +153,7 @@ void Convolver::convolveHead (const float* input, float* output, const Partition
 
     headNewest = headNewest + 1 < partitions ? headNewest + 1 : 0;
     float* slot = headSpectra.data() + headNewest * size;
-    std::copy_n (input, kBlockSamples, scratch.begin());
-    std::fill_n (scratch.begin() + kBlockSamples, kBlockSamples, 0.0f);
-    realTransform().forward (scratch.data(), slot, slot + kBlockSamples, size);
+    realTransform().forwardPadded (input, slot, slot + kBlockSamples, size);
 
     alignas (64) float sumRe[kBlockSamples] = {};
     alignas (64) float sumIm[kBlockSamples] = {};
@@ -146,7 +185,7 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
         // The last cycle's block: the rest of its transform, its product with partition 0, and
         // the last cycle's sum is complete.
         float* slot = tailSpectra.data() + tailNext * size;
-        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
+        transform.forwardPadded (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
         auto& closing = tailSums[(size_t) collecting];
         multiplyAccumulate (closing.data(), closing.data() + block, tailSpectra.data(), kernel.tail.data(), block, 0,
                             1, tailNext, partitions);
@@ -176,7 +215,7 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
         // The block is complete; the first half of its transform now, into the slot no partition
         // reads until the next block.
         float* slot = tailSpectra.data() + tailNext * size;
-        transform.forward (tailInput.data(), slot, slot + block, size, TransformPart::firstHalf);
+        transform.forwardPadded (tailInput.data(), slot, slot + block, size, TransformPart::firstHalf);
     }
 
     phase = c + 1 < plan.phases ? c + 1 : 0;

@@ -35,8 +35,8 @@ private:
     alignas (64) std::array<std::array<float, 2 * kMaxTailBlock>, 2> tailSums {};
     // The tail's output ahead of time, overlapped and added; read one block at a time.
     alignas (64) std::array<float, 4 * kMaxTailBlock> tailOutput {};
-    // The block being collected, then as many zeros: the transform's input.
-    alignas (64) std::array<float, 2 * kMaxTailBlock> tailInput {};
+    // The block being collected: the transform's input, zero-padded to twice its length.
+    alignas (64) std::array<float, kMaxTailBlock> tailInput {};
     alignas (64) std::array<float, 2 * kMaxTailBlock> scratch {};
     std::array<float, kBlockSamples> headOverlap {};
 

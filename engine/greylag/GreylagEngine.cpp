@@ -258,74 +258,6 @@ namespace
         Double2 z1, z2;
     };
 
-    // Everything after the convolution for one sample of both channels: gain computer, dry path,
-    // mix and DC blocker. x is the input, y the convolution's output; d0 the detector's input,
-    // given where a sidechain feeds it. Returns the output samples and sets the gains.
-    template <bool active, bool sidechainFiltered, bool twoStage, bool on>
-    inline __attribute__ ((always_inline)) Double2 finishSample (Running& s, Channel& left, Channel& right,
-                                                                 const Coefficients& k, Double2 x, Double2 dryIn, Float2 y,
-                                                                 const bool sidechain[2], Double2 d0,
-                                                                 Double2 fixedGain, Double2& g) noexcept
-    {
-        const Params& p = k.params;
-        const Double2 y2 = widen (y) * k.rateGain; // already divided by the input gain
-
-        g = fixedGain;
-        if constexpr (active)
-        {
-            // The detector hears the stage at the level it is driven.
-            const Double2 driven = y2 * p.inputGain;
-            d0[0] = sidechain[0] ? d0[0] : driven[0];
-            d0[1] = sidechain[1] ? d0[1] : driven[1];
-
-            if constexpr (sidechainFiltered)
-            {
-                const Double2 v = widen (narrow (d0));
-                const Double2 filtered = p.b0 * v + s.z1;
-                s.z1 = p.b1 * v + s.z2 - p.a1 * filtered;
-                s.z2 = p.b2 * v - p.a2 * filtered;
-                d0 = filtered;
-            }
-
-            const Float2 dIn = narrow (d0);
-            const Float2 a = p.detectorCoefficient * (s.detector + dIn);
-            s.detector = dIn - p.detectorCoefficient * a;
-            const Float2 e = atLeastZero (absolute (a) - k.dcLevel);
-
-            // Attack while the level rises above the envelope, release otherwise. Selected
-            // without a branch: on real material the choice changes too often to predict.
-            const Mask2 rising = e > s.env;
-            const Float2 coefficient = select (rising, both (p.attack), both (p.release));
-            const Float2 complement = select (rising, both (k.attackComplement), both (k.releaseComplement));
-            s.env = coefficient * s.env + complement * e;
-            if constexpr (twoStage)
-            {
-                const Float2 coefficient2 = select (rising, both (p.attack), both (p.release2));
-                const Float2 complement2 = select (rising, both (k.attackComplement), both (k.release2Complement));
-                s.env2 = coefficient2 * s.env2 + complement2 * e;
-            }
-
-            const Float2 combined = twoStage ? 0.6f * s.env + 0.4f * s.env2 : s.env;
-            g = widen (1.0f / (1.0f + combined / p.thresholdLevel));
-        }
-
-        const Double2 dry { left.dryDelay[(size_t) s.dryPosition], right.dryDelay[(size_t) s.dryPosition] };
-        const Double2 delayed = dryIn * p.dryGain;
-        left.dryDelay[(size_t) s.dryPosition] = delayed[0];
-        right.dryDelay[(size_t) s.dryPosition] = delayed[1];
-        s.dryPosition = (s.dryPosition + 1) % kBlockSamples;
-
-        if constexpr (! on)
-            return x;
-
-        const Double2 wet = k.wetScale * g * y2;
-        const Float2 m = narrow (p.mix * wet + (1.0 - p.mix) * dry);
-        const Float2 out = m - s.dcIn + k.r * s.dcOut;
-        s.dcIn = m;
-        s.dcOut = out;
-        return widen (out);
-    }
-
     // What a run of samples reads and writes besides the channels.
     struct RunIo
     {
@@ -342,32 +274,207 @@ namespace
         int traceRoom;
     };
 
+    // Everything after the convolution for a run of samples is done in passes: those where samples
+    // are independent run vectorised over the run, one channel at a time; only the gain computer
+    // and the DC blocker, whose every sample depends on the one before, step sample by sample, both
+    // channels in the lanes of one register. Each sample gets the arithmetic it got in one pass.
+
+    // The convolution's output at the rate's gain (already divided by the input gain), and the
+    // detector's input: the stage at the level it is driven, or the sidechain, in single precision.
+    GREYLAG_VECTOR_CLONES void scaleConvolved (const float* __restrict convolved, const double* __restrict sidechain,
+                                               double rateGain, double inputGain, double* __restrict y2,
+                                               float* __restrict detectorIn, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            y2[i] = (double) convolved[i] * rateGain;
+        if (sidechain != nullptr)
+            for (int i = 0; i < n; ++i)
+                detectorIn[i] = (float) sidechain[i];
+        else
+            for (int i = 0; i < n; ++i)
+                detectorIn[i] = (float) (y2[i] * inputGain);
+    }
+
+    // The gain computer: detector, envelopes and gain, for both channels. State and settings are
+    // held in locals, so that the stores of the gains cannot touch them and nothing is reloaded
+    // for each sample.
+    template <bool sidechainFiltered, bool twoStage>
+    inline __attribute__ ((always_inline)) void computeGainsOf (Running& state, const Coefficients& k,
+                                                                const float* __restrict detectorInL,
+                                                                const float* __restrict detectorInR,
+                                                                float* __restrict gainL, float* __restrict gainR,
+                                                                int n) noexcept
+    {
+        const Params& p = k.params;
+        const double b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
+        const Float2 detectorCoefficient = both (p.detectorCoefficient), dcLevel = both (k.dcLevel);
+        const Float2 attack = both (p.attack), release = both (p.release), release2 = both (p.release2);
+        const Float2 attackComplement = both (k.attackComplement), releaseComplement = both (k.releaseComplement),
+                     release2Complement = both (k.release2Complement);
+        const Float2 thresholdLevel = both (p.thresholdLevel);
+        Double2 z1 = state.z1, z2 = state.z2;
+        Float2 detector = state.detector, env = state.env, env2 = state.env2;
+
+        for (int i = 0; i < n; ++i)
+        {
+            Float2 dIn { detectorInL[i], detectorInR[i] };
+            if constexpr (sidechainFiltered)
+            {
+                const Double2 v = widen (dIn);
+                const Double2 filtered = b0 * v + z1;
+                z1 = b1 * v + z2 - a1 * filtered;
+                z2 = b2 * v - a2 * filtered;
+                dIn = narrow (filtered);
+            }
+
+            const Float2 a = detectorCoefficient * (detector + dIn);
+            detector = dIn - detectorCoefficient * a;
+            const Float2 e = atLeastZero (absolute (a) - dcLevel);
+
+            // Attack while the level rises above the envelope, release otherwise. Selected
+            // without a branch: on real material the choice changes too often to predict.
+            const Mask2 rising = e > env;
+            const Float2 coefficient = select (rising, attack, release);
+            const Float2 complement = select (rising, attackComplement, releaseComplement);
+            env = coefficient * env + complement * e;
+            if constexpr (twoStage)
+            {
+                const Float2 coefficient2 = select (rising, attack, release2);
+                const Float2 complement2 = select (rising, attackComplement, release2Complement);
+                env2 = coefficient2 * env2 + complement2 * e;
+            }
+
+            const Float2 combined = twoStage ? 0.6f * env + 0.4f * env2 : env;
+            const Float2 g = 1.0f / (1.0f + combined / thresholdLevel);
+            gainL[i] = g[0];
+            gainR[i] = g[1];
+        }
+
+        state.z1 = z1;
+        state.z2 = z2;
+        state.detector = detector;
+        state.env = env;
+        state.env2 = env2;
+    }
+
+    // One version per vector width, as for the loops above: wider targets have three-operand
+    // instructions and blends for the selections.
+#define GREYLAG_COMPUTE_GAINS(name, sidechainFiltered, twoStage)                                                   \
+    GREYLAG_VECTOR_CLONES void name (Running& state, const Coefficients& k, const float* detectorInL,               \
+                                     const float* detectorInR, float* gainL, float* gainR, int n) noexcept          \
+    {                                                                                                              \
+        computeGainsOf<sidechainFiltered, twoStage> (state, k, detectorInL, detectorInR, gainL, gainR, n);         \
+    }
+    GREYLAG_COMPUTE_GAINS (computeGainsPlain, false, false)
+    GREYLAG_COMPUTE_GAINS (computeGainsFiltered, true, false)
+    GREYLAG_COMPUTE_GAINS (computeGainsTwoStage, false, true)
+    GREYLAG_COMPUTE_GAINS (computeGainsFilteredTwoStage, true, true)
+#undef GREYLAG_COMPUTE_GAINS
+
+    template <bool sidechainFiltered, bool twoStage>
+    void computeGains (Running& state, const Coefficients& k, const float* detectorInL, const float* detectorInR,
+                       float* gainL, float* gainR, int n) noexcept
+    {
+        if constexpr (sidechainFiltered && twoStage)
+            computeGainsFilteredTwoStage (state, k, detectorInL, detectorInR, gainL, gainR, n);
+        else if constexpr (sidechainFiltered)
+            computeGainsFiltered (state, k, detectorInL, detectorInR, gainL, gainR, n);
+        else if constexpr (twoStage)
+            computeGainsTwoStage (state, k, detectorInL, detectorInR, gainL, gainR, n);
+        else
+            computeGainsPlain (state, k, detectorInL, detectorInR, gainL, gainR, n);
+    }
+
+    // The dry path through its delay of 64 samples: dry := what the ring held, the ring := the input
+    // times the dry gain, from the ring position on.
+    GREYLAG_VECTOR_CLONES void delayDry (const double* __restrict dryIn, double* __restrict ring, int position,
+                                         float dryGain, double* __restrict dry, int n) noexcept
+    {
+        const int first = std::min (n, kBlockSamples - position);
+        for (int i = 0; i < first; ++i)
+        {
+            dry[i] = ring[position + i];
+            ring[position + i] = dryIn[i] * dryGain;
+        }
+        for (int i = first; i < n; ++i)
+        {
+            dry[i] = ring[i - first];
+            ring[i - first] = dryIn[i] * dryGain;
+        }
+    }
+
+    // The wet path at its gain, mixed with the dry one in single precision; gain is null where the
+    // fixed gain applies.
+    GREYLAG_VECTOR_CLONES void mixWetAndDry (const double* __restrict y2, const float* __restrict gain,
+                                             double fixedGain, const double* __restrict dry, double wetScale,
+                                             double mix, float* __restrict mixed, int n) noexcept
+    {
+        if (gain != nullptr)
+            for (int i = 0; i < n; ++i)
+                mixed[i] = (float) (mix * (wetScale * (double) gain[i] * y2[i]) + (1.0 - mix) * dry[i]);
+        else
+            for (int i = 0; i < n; ++i)
+                mixed[i] = (float) (mix * (wetScale * fixedGain * y2[i]) + (1.0 - mix) * dry[i]);
+    }
+
     // A run of samples within one convolution block, with the settings' switches fixed so that
-    // the loop carries no branch on them. Returns how many gains it traced.
+    // the loops carry no branch on them. Returns how many gains it traced.
     template <bool active, bool sidechainFiltered, bool twoStage, bool on>
     int finishRun (Channel& left, Channel& right, const Params& settings, double rateGain, float dcCoefficient,
                    const RunIo& io, int start, int n) noexcept
     {
-        // State and settings in locals, so that the loop's stores cannot touch them and nothing is
+        // State and settings in locals, so that the loops' stores cannot touch them and nothing is
         // reloaded for each sample.
         Running s (left, right);
         const Params p = settings;
-        const Coefficients coefficients (p, rateGain, dcCoefficient);
-        const bool sidechain[2] { io.sidechainL != nullptr, io.sidechainR != nullptr };
-        int traced = 0;
-        for (int i = 0; i < n; ++i)
+        const Coefficients k (p, rateGain, dcCoefficient);
+
+        alignas (64) std::array<double, kBlockSamples> y2L, y2R, dryL, dryR;
+        alignas (64) std::array<float, kBlockSamples> detectorL, detectorR, gainL, gainR, mixedL, mixedR;
+
+        scaleConvolved (left.outputBlock.data() + start, io.sidechainL, rateGain, p.inputGain, y2L.data(),
+                        detectorL.data(), n);
+        scaleConvolved (right.outputBlock.data() + start, io.sidechainR, rateGain, p.inputGain, y2R.data(),
+                        detectorR.data(), n);
+        if constexpr (active)
+            computeGains<sidechainFiltered, twoStage> (s, k, detectorL.data(), detectorR.data(), gainL.data(),
+                                                       gainR.data(), n);
+
+        delayDry (io.dryL, left.dryDelay.data(), s.dryPosition, p.dryGain, dryL.data(), n);
+        delayDry (io.dryR, right.dryDelay.data(), s.dryPosition, p.dryGain, dryR.data(), n);
+        s.dryPosition = (s.dryPosition + n) % kBlockSamples;
+
+        if constexpr (on)
         {
-            const Double2 d0 { sidechain[0] ? io.sidechainL[i] : 0.0, sidechain[1] ? io.sidechainR[i] : 0.0 };
-            Double2 gain;
-            const Double2 out = finishSample<active, sidechainFiltered, twoStage, on> (
-                s, left, right, coefficients, Double2 { io.inL[i], io.inR[i] }, Double2 { io.dryL[i], io.dryR[i] },
-                Float2 { left.outputBlock[(size_t) (start + i)], right.outputBlock[(size_t) (start + i)] }, sidechain,
-                d0, io.fixedGain, gain);
-            io.outL[i] = out[0];
-            io.outR[i] = out[1];
-            if (traced < io.traceRoom)
-                io.trace[traced++] = gain[0];
+            mixWetAndDry (y2L.data(), active ? gainL.data() : nullptr, io.fixedGain[0], dryL.data(), k.wetScale, p.mix,
+                          mixedL.data(), n);
+            mixWetAndDry (y2R.data(), active ? gainR.data() : nullptr, io.fixedGain[1], dryR.data(), k.wetScale, p.mix,
+                          mixedR.data(), n);
+
+            // The DC blocker.
+            for (int i = 0; i < n; ++i)
+            {
+                const Float2 m { mixedL[(size_t) i], mixedR[(size_t) i] };
+                const Float2 out = m - s.dcIn + k.r * s.dcOut;
+                s.dcIn = m;
+                s.dcOut = out;
+                io.outL[i] = (double) out[0];
+                io.outR[i] = (double) out[1];
+            }
         }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                io.outL[i] = io.inL[i];
+                io.outR[i] = io.inR[i];
+            }
+        }
+
+        const int traced = std::min (n, io.traceRoom);
+        for (int i = 0; i < traced; ++i)
+            io.trace[i] = active ? (double) gainL[(size_t) i] : io.fixedGain[0];
+
         s.storeInto (left, 0);
         s.storeInto (right, 1);
         return traced;

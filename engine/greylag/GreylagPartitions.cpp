@@ -148,7 +148,7 @@ void PartitionedSpectraWriter::transformPending() noexcept
 
     const int block = pendingInTail ? out->plan.tailBlockSamples : kBlockSamples;
     float* re = (pendingInTail ? out->tail.data() : out->head.data()) + pendingPartition * 2 * block;
-    realTransform().forward (samples.data(), re, re + block, 2 * block);
+    realTransform().forwardPadded (samples.data(), re, re + block, 2 * block);
     pendingPartition = -1;
 }
 

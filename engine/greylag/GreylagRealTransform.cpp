@@ -66,41 +66,70 @@ namespace
     };
 
     // The stages of a half-point transform but the last work on its two halves apart; the first
-    // half's, and then the second half's with the last stage, are the two halves of the work.
+    // half's, and then the second half's with the last stage, are the two halves of the work. The
+    // first two stages run as the points are put in bit-reversed order, all in the first half.
     template <int half>
-    inline __attribute__ ((always_inline)) void stagesOfFirstHalf (float* __restrict re, float* __restrict im,
-                                                                   const Tables& t) noexcept
+    inline __attribute__ ((always_inline)) void laterStagesOfFirstHalf (float* __restrict re, float* __restrict im,
+                                                                        const Tables& t) noexcept
     {
-        stages<half / 2> (re, im, t.wr, t.wi);
+        stages<half / 2, 4> (re, im, t.wr, t.wi);
     }
 
     template <int half>
     inline __attribute__ ((always_inline)) void stagesOfSecondHalf (float* __restrict re, float* __restrict im,
                                                                     const Tables& t) noexcept
     {
-        stages<half / 2> (re + half / 2, im + half / 2, t.wr, t.wi);
+        stages<half / 2, 4> (re + half / 2, im + half / 2, t.wr, t.wi);
         stage<half, half / 2> (re, im, t.wr + half / 2 - 1, t.wi + half / 2 - 1);
+    }
+
+    // re and im (half points each) := the first two stages of point p := (re, im) of point
+    // reversed (p), as `point` gives it.
+    template <int half, bool forward, typename Point>
+    inline __attribute__ ((always_inline)) void reorderWithFirstTwoStages (float* __restrict re, float* __restrict im,
+                                                                           const Tables& t, Point point) noexcept
+    {
+        const int bitsShift = t.maxBits - log2Of (half);
+        for (int p = 0; p < half; p += 4)
+        {
+            float r[4], i[4];
+            for (int q = 0; q < 4; ++q)
+                point (t.bitReversed[p + q] >> bitsShift, r[q], i[q]);
+            firstTwoStagesOfFour<forward> (re + p, im + p, r, i);
+        }
     }
 
     // x (2 half samples) to a packed spectrum: even samples as real parts and odd ones as imaginary
     // parts, in bit-reversed order, transformed; then Z = E + i O is split into the spectra of the
     // even and odd samples and joined: X[k] = E[k] + W^k O[k], X[half - k] = conj (E[k] - W^k O[k]),
-    // W = e^(+i 2 pi / 2 half).
-    template <int half>
+    // W = e^(+i 2 pi / 2 half). With `padded`, x holds half samples and zeros are taken for the
+    // rest: in bit-reversed order every odd point is then zero.
+    template <int half, bool padded>
     inline __attribute__ ((always_inline)) void forwardOf (const Tables& t, const float* __restrict x,
                                                            float* __restrict re, float* __restrict im,
                                                            TransformPart part) noexcept
     {
         if (part != TransformPart::secondHalf)
         {
-            const int bitsShift = t.maxBits - log2Of (half);
-            for (int k = 0; k < half; ++k)
+            if constexpr (padded)
             {
-                const int j = t.bitReversed[k] >> bitsShift;
-                re[j] = x[2 * k];
-                im[j] = x[2 * k + 1];
+                const int bitsShift = t.maxBits - log2Of (half);
+                for (int p = 0; p < half; p += 4)
+                {
+                    const int k0 = t.bitReversed[p] >> bitsShift, k2 = t.bitReversed[p + 2] >> bitsShift;
+                    firstTwoStagesOfTwo<true> (re + p, im + p, x[2 * k0], x[2 * k0 + 1], x[2 * k2], x[2 * k2 + 1]);
+                }
             }
-            stagesOfFirstHalf<half> (re, im, t);
+            else
+            {
+                reorderWithFirstTwoStages<half, true> (re, im, t,
+                                                       [x] (int k, float& r, float& i)
+                                                       {
+                                                           r = x[2 * k];
+                                                           i = x[2 * k + 1];
+                                                       });
+            }
+            laterStagesOfFirstHalf<half> (re, im, t);
         }
         if (part == TransformPart::firstHalf)
             return;
@@ -111,6 +140,7 @@ namespace
         const float zr0 = re[0], zi0 = im[0];
         re[0] = zr0 + zi0;
         im[0] = zr0 - zi0;
+        GREYLAG_INDEPENDENT_ITERATIONS
         for (int k = 1; k < half / 2; ++k)
         {
             const int m = half - k;
@@ -137,8 +167,15 @@ namespace
         const float* wr = t.wr + half - 1;
         const float* wi = t.splitWi + half - 1;
         const float x0 = re[0], xHalf = im[0];
-        re[0] = 0.5f * (x0 + xHalf);
-        im[0] = 0.5f * (x0 - xHalf);
+        // Joined into the free output buffer, then gathered from it in bit-reversed order: gathering
+        // has no branch to mispredict.
+        float* __restrict workRe = work;
+        float* __restrict workIm = work + half;
+        workRe[0] = 0.5f * (x0 + xHalf);
+        workIm[0] = 0.5f * (x0 - xHalf);
+        workRe[half / 2] = re[half / 2];
+        workIm[half / 2] = im[half / 2];
+        GREYLAG_INDEPENDENT_ITERATIONS
         for (int k = 1; k < half / 2; ++k)
         {
             const int m = half - k;
@@ -149,23 +186,19 @@ namespace
             // O = D conj (W^k)
             const float orr = dr * wr[k] + di * wi[k];
             const float oi = di * wr[k] - dr * wi[k];
-            re[k] = er - oi;
-            im[k] = ei + orr;
-            re[m] = er + oi;
-            im[m] = orr - ei;
+            workRe[k] = er - oi;
+            workIm[k] = ei + orr;
+            workRe[m] = er + oi;
+            workIm[m] = orr - ei;
         }
 
-        // Reordered through the free output buffer: gathering has no branch to mispredict.
-        std::copy_n (re, half, work);
-        std::copy_n (im, half, work + half);
-        const int bitsShift = t.maxBits - log2Of (half);
-        for (int k = 0; k < half; ++k)
-        {
-            const int j = t.bitReversed[k] >> bitsShift;
-            re[k] = work[j];
-            im[k] = work[half + j];
-        }
-        stagesOfFirstHalf<half> (re, im, t);
+        reorderWithFirstTwoStages<half, false> (re, im, t,
+                                                [workRe, workIm] (int k, float& r, float& i)
+                                                {
+                                                    r = workRe[k];
+                                                    i = workIm[k];
+                                                });
+        laterStagesOfFirstHalf<half> (re, im, t);
     }
 
     template <int half>
@@ -192,7 +225,12 @@ namespace
     GREYLAG_VECTOR_CLONES void forward##half (const Tables& t, const float* x, float* re, float* im,           \
                                               TransformPart part) noexcept                                     \
     {                                                                                                          \
-        forwardOf<half> (t, x, re, im, part);                                                                  \
+        forwardOf<half, false> (t, x, re, im, part);                                                           \
+    }                                                                                                          \
+    GREYLAG_VECTOR_CLONES void forwardPadded##half (const Tables& t, const float* x, float* re, float* im,     \
+                                                    TransformPart part) noexcept                               \
+    {                                                                                                          \
+        forwardOf<half, true> (t, x, re, im, part);                                                            \
     }                                                                                                          \
     GREYLAG_VECTOR_CLONES void inverse##half (const Tables& t, float* re, float* im, float* x,                 \
                                               TransformPart part) noexcept                                     \
@@ -240,6 +278,23 @@ void RealTransform::forward (const float* x, float* re, float* im, int size, Tra
         case 256: forward256 (t, x, re, im, part); break;
         case 512: forward512 (t, x, re, im, part); break;
         case 1024: forward1024 (t, x, re, im, part); break;
+        default: break;
+    }
+}
+
+void RealTransform::forwardPadded (const float* x, float* re, float* im, int size, TransformPart part) const noexcept
+{
+    const Tables t { forwardRe.data(), forwardIm.data(), forwardIm.data(), bitReversed.data(), log2Of (kMaxHalf) };
+    switch (size / 2)
+    {
+        case 8: forwardPadded8 (t, x, re, im, part); break;
+        case 16: forwardPadded16 (t, x, re, im, part); break;
+        case 32: forwardPadded32 (t, x, re, im, part); break;
+        case 64: forwardPadded64 (t, x, re, im, part); break;
+        case 128: forwardPadded128 (t, x, re, im, part); break;
+        case 256: forwardPadded256 (t, x, re, im, part); break;
+        case 512: forwardPadded512 (t, x, re, im, part); break;
+        case 1024: forwardPadded1024 (t, x, re, im, part); break;
         default: break;
     }
 }

@@ -36,6 +36,11 @@ public:
     void forward (const float* x, float* re, float* im, int size,
                   TransformPart part = TransformPart::whole) const noexcept;
 
+    // The same for a signal whose second half is zeros: x holds its first size / 2 samples. The
+    // same bits as forward, with less work.
+    void forwardPadded (const float* x, float* re, float* im, int size,
+                        TransformPart part = TransformPart::whole) const noexcept;
+
     // A packed spectrum (re and im are overwritten) to x (size samples); x is also the first
     // half's working space.
     void inverse (float* re, float* im, float* x, int size, TransformPart part = TransformPart::whole) const noexcept;

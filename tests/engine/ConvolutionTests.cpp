@@ -96,6 +96,19 @@ TEST (RealTransform, MatchesTheDiscreteTransformAndInvertsIt)
         EXPECT_EQ (halvesBack, back);
         for (int n = 0; n < size; ++n)
             ASSERT_NEAR (back[(size_t) n], x[(size_t) n], 2e-6) << n;
+
+        // A signal whose second half is zeros: the padded transform, whole or in halves, gives the
+        // full transform's bits.
+        std::fill (x.begin() + size / 2, x.end(), 0.0f);
+        transform.forward (x.data(), re.data(), im.data(), size);
+        std::vector<float> paddedRe ((size_t) size / 2), paddedIm ((size_t) size / 2);
+        transform.forwardPadded (x.data(), paddedRe.data(), paddedIm.data(), size);
+        EXPECT_EQ (paddedRe, re);
+        EXPECT_EQ (paddedIm, im);
+        transform.forwardPadded (x.data(), halvesRe.data(), halvesIm.data(), size, TransformPart::firstHalf);
+        transform.forwardPadded (x.data(), halvesRe.data(), halvesIm.data(), size, TransformPart::secondHalf);
+        EXPECT_EQ (halvesRe, re);
+        EXPECT_EQ (halvesIm, im);
     }
 }
 
