@@ -316,7 +316,9 @@ TEST (Processor, LatencyWatchReportsWhatThePortAsksFor)
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.getLatencySamples(), 10);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+    // The watch runs ten times a second; a loaded machine may take longer to get to it.
+    for (int i = 0; i < 40 && p.getLatencySamples() != 30; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (p.getLatencySamples(), 30);
 }
 
