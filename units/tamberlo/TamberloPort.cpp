@@ -169,15 +169,21 @@ void TamberloPort::apply (const float* values)
 // from full scale, where a high-pass holds up to twice its input, until below -120 dBFS.
 int TamberloPort::tailSamples() const
 {
+    // Asked every block: the ring-down is only worked out again when the rate or the coupling moved.
     const double rate = engine->getSampleRate();
-    double slowestPole = engine->getDcCoefficient();
-    if (unitLayer.isCouplingOn() && ! isReference())
-        for (double cornerHz : { unitLayer.getLeftCornerHz(), unitLayer.getRightCornerHz() })
-            slowestPole = std::max (slowestPole, std::exp (-2.0 * std::numbers::pi * cornerHz / rate));
-
-    const double fallSamples =
-        slowestPole > 0.0 && slowestPole < 1.0 ? std::log (2.0e6) / -std::log (slowestPole) : 0.0;
-    return engine->getKernel().partitions * greylag::kBlockSamples + latencySamples() + (int) std::ceil (fallSamples);
+    const bool coupled = unitLayer.isCouplingOn() && ! isReference();
+    if (rate != fallRate || coupled != fallCoupled)
+    {
+        double slowestPole = engine->getDcCoefficient();
+        if (coupled)
+            for (double cornerHz : { unitLayer.getLeftCornerHz(), unitLayer.getRightCornerHz() })
+                slowestPole = std::max (slowestPole, std::exp (-2.0 * std::numbers::pi * cornerHz / rate));
+        const double fall = slowestPole > 0.0 && slowestPole < 1.0 ? std::log (2.0e6) / -std::log (slowestPole) : 0.0;
+        fallSamples = (int) std::ceil (fall);
+        fallRate = rate;
+        fallCoupled = coupled;
+    }
+    return engine->getKernel().partitions * greylag::kBlockSamples + latencySamples() + fallSamples;
 }
 
 void TamberloPort::process (float* left, float* right, int numSamples)

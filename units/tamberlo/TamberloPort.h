@@ -50,6 +50,10 @@ private:
     bool appliedValid = false;
     float gainReduction = 0.0f;
     kelderwick::hw::UnitLayer unitLayer;
+    // The high-passes' ring-down for the tail, with the rate and coupling it was worked out for.
+    mutable int fallSamples = 0;
+    mutable double fallRate = 0.0;
+    mutable bool fallCoupled = false;
 };
 
 } // namespace tamberlo
