@@ -60,13 +60,9 @@ struct EngineRig
     std::vector<double> left, right, outL, outR;
 };
 
-// Arguments: rate, block, 1 for the uniform reference convolution.
-void processStereo (benchmark::State& state)
+// Blocks of the rig's programme for as long as the benchmark asks; "rt" is seconds of audio per second.
+void runBlocks (benchmark::State& state, EngineRig& rig, double rate, int block)
 {
-    const double rate = (double) state.range (0);
-    const int block = (int) state.range (1);
-    EngineRig rig (rate, block, state.range (2) != 0);
-
     int at = 0;
     for (auto _ : state)
     {
@@ -74,8 +70,16 @@ void processStereo (benchmark::State& state)
         benchmark::DoNotOptimize (rig.outL.data());
         benchmark::ClobberMemory();
     }
-
     state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+}
+
+// Arguments: rate, block, 1 for the uniform reference convolution.
+void processStereo (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int block = (int) state.range (1);
+    EngineRig rig (rate, block, state.range (2) != 0);
+    runBlocks (state, rig, rate, block);
     state.counters["engineBytes"] = (double) sizeof (greylag::Engine);
 }
 
@@ -85,16 +89,7 @@ void processQuality (benchmark::State& state)
     const double rate = (double) state.range (0);
     constexpr int block = 64;
     EngineRig rig (rate, block, false, state.range (1) != 0 ? greylag::Quality::high : greylag::Quality::standard);
-
-    int at = 0;
-    for (auto _ : state)
-    {
-        rig.process (at, block);
-        benchmark::DoNotOptimize (rig.outL.data());
-        benchmark::ClobberMemory();
-    }
-
-    state.counters["rt"] = benchmark::Counter ((double) state.iterations() * block / rate, benchmark::Counter::kIsRate);
+    runBlocks (state, rig, rate, block);
 }
 
 // Each 64-sample call timed on its own. The tail's work follows a schedule that repeats every
