@@ -85,6 +85,7 @@ public:
     bool savePresetFile (const juce::File& file);
     void saveAskingFirst (const juce::File& chosen);
     void showAbout();
+    juce::AlertWindow* newCard (const juce::String& title, const juce::String& text);
     void showMessage (const juce::String& title, const juce::String& text);
     // A card saying the desktop could not open something, with its address or path to copy.
     void showOpenFailure (const juce::String& title, const juce::String& text, const juce::String& address);

@@ -397,11 +397,9 @@ void Editor::saveAskingFirst (const juce::File& chosen)
         return;
     }
 
-    auto* alert = new juce::AlertWindow ("Replace the preset?",
-                                         "You already have a preset named \"" + target.getFileNameWithoutExtension() +
-                                             "\". Do you want to replace it?",
-                                         juce::MessageBoxIconType::NoIcon, this);
-    alert->setLookAndFeel (&lookAndFeel);
+    auto* alert = newCard ("Replace the preset?", "You already have a preset named \"" +
+                                                      target.getFileNameWithoutExtension() +
+                                                      "\". Do you want to replace it?");
     alert->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     alert->enterModalState (true,
@@ -423,10 +421,17 @@ bool Editor::savePresetFile (const juce::File& file)
     return outcome.ok;
 }
 
+// A card in the editor's look and feel, deleted when dismissed once shown modally.
+juce::AlertWindow* Editor::newCard (const juce::String& title, const juce::String& text)
+{
+    auto* card = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, this);
+    card->setLookAndFeel (&lookAndFeel);
+    return card;
+}
+
 void Editor::showMessage (const juce::String& title, const juce::String& text)
 {
-    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, this);
-    alert->setLookAndFeel (&lookAndFeel);
+    auto* alert = newCard (title, text);
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     alert->enterModalState (true, nullptr, true);
 }
@@ -455,8 +460,7 @@ void Editor::openOnDesktop (const juce::String& target, const juce::String& fail
 
 void Editor::showOpenFailure (const juce::String& title, const juce::String& text, const juce::String& address)
 {
-    auto* alert = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon, this);
-    alert->setLookAndFeel (&lookAndFeel);
+    auto* alert = newCard (title, text);
     alert->addTextEditor ("address", address);
     if (auto* field = alert->getTextEditor ("address"))
     {
