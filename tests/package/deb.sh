@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package that make.sh made: its control fields (the version everywhere the project's,
-# the dependencies those dpkg-shlibdeps finds plus the libraries JUCE opens itself), its files,
-# lintian without errors, the desktop entry, the man pages and the checksums.
+# the dependencies those dpkg-shlibdeps finds plus the libraries JUCE opens itself, each linked
+# library's notices shipped), its files, lintian without errors, the desktop entry, the man pages
+# and the checksums.
 #
 #   tests/package/deb.sh PKG_DIR BUILD_DIR VERSION
 set -euo pipefail
@@ -40,6 +41,15 @@ shlibs="$(mkdir -p "$pkg/shlibs/debian" && cd "$pkg/shlibs" &&
 [ -n "$shlibs" ] || fail "dpkg-shlibdeps found no dependencies"
 while IFS= read -r dependency; do
     grep -qxF "$dependency" <<<"$depends" || fail "Depends lacks \"$dependency\", which dpkg-shlibdeps finds"
+done <<<"$shlibs"
+# Every library the programs are linked against has its notices shipped (the C and C++ runtimes
+# aside): a library added to the build without them is caught here.
+notices="$(zcat "$usr/share/doc/$name/THIRD-PARTY-NOTICES.txt.gz" | tr '\n' ' ' | tr -s ' ')"
+while IFS= read -r dependency; do
+    package="${dependency%% *}"
+    case "$package" in libc6 | libgcc-s1 | libstdc++6) continue ;; esac
+    grep -qE "Debian package ${package}[,)]" <<<"$notices" ||
+        fail "THIRD-PARTY-NOTICES.txt has no section for $package, which the programs are linked against"
 done <<<"$shlibs"
 for library in libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 libxrandr2; do
     grep -qx "$library" <<<"$depends" || fail "Depends lacks $library, which JUCE opens when it makes a window"
