@@ -22,24 +22,18 @@ for tool in jalv.gtk3 jackd jack_wait xdotool xwininfo import convert; do
 done
 [ -n "${DISPLAY:-}" ] || fail "there is no display (./dev test provides one)"
 
+. "$(dirname "${BASH_SOURCE[0]}")/private-jack.sh"
 work="$(mktemp -d)"
-jack_pid= jalv_pid=
-# The programs' own exit statuses, killed, are not the test's.
+jalv_pid=
+# jalv's own exit status, killed, is not the test's.
 cleanup()
 {
     [ -z "$jalv_pid" ] || { kill "$jalv_pid" && wait "$jalv_pid"; } 2>/dev/null || true
-    [ -z "$jack_pid" ] || { kill "$jack_pid" && wait "$jack_pid"; } 2>/dev/null || true
+    stop_private_jack
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-export JACK_DEFAULT_SERVER="kwt7-jalv-gtk-$$" HOME="$work/home" LV2_PATH="$work/lv2" JACK_NO_AUDIO_RESERVATION=1
-mkdir -p "$HOME" "$LV2_PATH"
-ln -s "$(cd "$bundle" && pwd)" "$LV2_PATH/"
-
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --wait --timeout 20 >/dev/null || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
+start_private_jack "$work" "$bundle" kwt7-jalv-gtk
 
 # jalv saves its state into a folder named in its own working folder.
 (cd "$work" && exec jalv.gtk3 -c threshold=10 "$uri") >"$work/jalv.log" 2>&1 &

@@ -18,24 +18,15 @@ for tool in jalv jackd jack_wait; do
     command -v "$tool" >/dev/null || fail "$tool is missing: install Debian's jalv and jackd2 (./dev test does)"
 done
 
+. "$(dirname "${BASH_SOURCE[0]}")/private-jack.sh"
 work="$(mktemp -d)"
-jack_pid=
-# The server's own exit status, killed, is not the test's.
 cleanup()
 {
-    [ -z "$jack_pid" ] || { kill "$jack_pid" && wait "$jack_pid"; } 2>/dev/null || true
+    stop_private_jack
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# A server of its own name, and a home and LV2 path that hold only this bundle.
-export JACK_DEFAULT_SERVER="kwt7-jalv-$$" HOME="$work/home" LV2_PATH="$work/lv2" JACK_NO_AUDIO_RESERVATION=1
-mkdir -p "$HOME" "$LV2_PATH"
-ln -s "$(cd "$bundle" && pwd)" "$LV2_PATH/"
-
-jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-jack_wait --wait --timeout 20 >/dev/null || { cat "$work/jackd.log" >&2; fail "the JACK server did not start"; }
+start_private_jack "$work" "$bundle" kwt7-jalv
 
 # Commands arrive while the plug-in runs; jalv stops at the end of its input.
 {
