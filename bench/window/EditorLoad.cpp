@@ -1,7 +1,8 @@
 // The open editor's cost as a user's desktop sees it: the real editor in a window, the processor
 // fed in real time on an audio thread of its own, and the process's CPU per second of wall time
-// over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed).
-//   kwt7_editor_load [SECONDS]
+// over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed),
+// beside the audio thread alone with no window.
+//   kwt7_editor_load [SECONDS [audio|idle|live|closed]]   (all cases by default)
 // Needs a display; bench/window/editor-load runs it on virtual desktops at scale 1 and 2.
 #include <client/hw/editor/HwEditor.h>
 #include <client/hw/processor/HwProcessor.h>
@@ -137,21 +138,43 @@ public:
 
     void initialise (const juce::String& arguments) override
     {
-        const auto seconds = arguments.isNotEmpty() ? juce::jmax (1.0, arguments.getDoubleValue()) : 10.0;
-        juce::MessageManager::callAsync ([seconds]
+        const auto words = juce::StringArray::fromTokens (arguments, false);
+        const auto seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
+        const auto only = words[1];
+        juce::MessageManager::callAsync ([seconds, only]
                                          {
-                                             run (seconds);
+                                             run (seconds, only);
                                              quit();
                                          });
     }
 
-    static void run (double seconds)
+    static void run (double seconds, const juce::String& only)
     {
         std::unique_ptr<kelderwick::hw::Processor> processor (
             static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (rate, blockSamples);
         processor->prepareToPlay (rate, blockSamples);
         processor->getParameterState().getParameter ("threshold")->setValueNotifyingHost (0.7f);
+
+        AudioThread audio (*processor);
+        auto report = [] (const char* name, double cpuStart, double wallStart)
+        {
+            const auto cpu = cpuSeconds() - cpuStart;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+            std::printf ("%-20s %5.1f %% of a core   resident %ld MB\n", name, 100.0 * cpu / wall, residentKb() / 1024);
+            std::fflush (stdout);
+        };
+
+        // What the window adds to: the audio thread alone, with the signal.
+        if (only.isEmpty() || only == "audio")
+        {
+            audio.playing = true;
+            runFor (2.0);
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto cpuStart = cpuSeconds();
+            runFor (seconds);
+            report ("no window, live", cpuStart, wallStart);
+        }
 
         std::unique_ptr<kelderwick::hw::Editor> editor (
             static_cast<kelderwick::hw::Editor*> (processor->createEditor()));
@@ -161,24 +184,23 @@ public:
         window.setTopLeftPosition (40, 40);
         window.setVisible (true);
 
-        AudioThread audio (*processor);
         std::printf ("desktop scale %.2f, editor %dx%d, %.0f s a case\n",
                      juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale, editor->getWidth(),
                      editor->getHeight(), seconds);
 
         auto measure = [&] (const char* name, bool playing, bool stripOpen)
         {
+            if (only.isNotEmpty() && juce::String (name) != (only == "closed" ? "live, strip closed" : only))
+                return;
             audio.playing = playing;
             editor->setDisplayOpen (stripOpen);
-            runFor (2.0); // settle: the window resized, the meters moving
+            // Settle: the window resized, the meters moving, or (idle) the last sound scrolled
+            // off the six-second history.
+            runFor (playing ? 2.0 : 8.0);
             const auto wallStart = juce::Time::getMillisecondCounterHiRes();
             const auto cpuStart = cpuSeconds();
             runFor (seconds);
-            const auto cpu = cpuSeconds() - cpuStart;
-            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-            std::printf ("%-20s %5.1f %% of a core   resident %ld MB\n", name, 100.0 * cpu / wall,
-                         residentKb() / 1024);
-            std::fflush (stdout);
+            report (name, cpuStart, wallStart);
         };
         measure ("idle", false, true);
         measure ("live", true, true);

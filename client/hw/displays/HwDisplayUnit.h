@@ -4,6 +4,7 @@
 #include "HwResponseDisplays.h"
 
 #include <client/hw/face/HwFaceplate.h>
+#include <client/paint/PaintLayerCache.h>
 
 namespace kelderwick::hw
 {
@@ -80,6 +81,7 @@ public:
 
 private:
     juce::Colour captionColour() const;
+    void paintBackground (juce::Graphics&); // the panel, the glass and every label that never changes
     juce::String thdText() const;
     void takeCapture();
     bool responsesPending() const;
@@ -90,6 +92,7 @@ private:
     double requestRate = 0.0;
     bool requestBypassed = false;
     juce::String currentKey;
+    paint::LayerCache background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayUnit)
 };

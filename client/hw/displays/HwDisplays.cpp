@@ -138,7 +138,7 @@ void TransferDisplay::feed (const UiFeed& uiFeed)
     points[(size_t) writeIndex] = { inLevel, outLevel };
     writeIndex = (writeIndex + 1) % trailLength;
     pointCount = juce::jmin (pointCount + 1, trailLength);
-    repaint();
+    repaint (glass().getSmallestIntegerContainer());
 }
 
 void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)

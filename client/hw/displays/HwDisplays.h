@@ -93,6 +93,9 @@ public:
     float grPeak = 0.0f;
     std::pair<float, float> levels { -120.0f, -120.0f };
     double peakTime = 0.0;
+    // The four values' texts as last painted, so a tick repaints only the rows that change.
+    std::array<std::array<char, 16>, 4> shownTexts {};
+    juce::Rectangle<float> rowArea (int index) const;
 
     static constexpr double peakHoldMs = 3000.0;
 };
@@ -112,6 +115,7 @@ public:
     int writeIndex = 0;
     float range = 20.0f;
     float fixedRange = 0.0f;
+    int steadyColumns = 0; // how many of the newest columns repeat the one before
 };
 
 // A VU-style needle with a switchable source: input, gain reduction or output.
@@ -127,9 +131,20 @@ public:
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
     void mouseDown (const juce::MouseEvent& event) override;
 
+    // The dial's geometry in the glass: the meter's area, the needle's pivot and length.
+    struct Dial
+    {
+        juce::Rectangle<float> meter;
+        juce::Point<float> pivot;
+        float length;
+    };
+    Dial dial() const;
+    juce::Rectangle<float> needleBounds (float position) const;
+
     int startMode = 1;
     float position = 0.6857f;
     float velocity = 0.0f;
+    float shownPosition = -10.0f; // as last painted
 };
 
 // Eight seconds of input and output peaks, with the threshold when the unit reports one.

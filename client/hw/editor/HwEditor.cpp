@@ -468,10 +468,15 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::Content::paint (juce::Graphics& g)
 {
-    const auto& theme = editor.theme;
-    g.setGradientFill (
-        juce::ColourGradient::vertical (theme.window, 0.0f, theme.window.darker (0.5f), (float) getHeight()));
-    g.fillAll();
+    background.draw (g, *this,
+                     [this] (juce::Graphics& layer)
+                     {
+                         const auto& theme = editor.theme;
+                         layer.setGradientFill (juce::ColourGradient::vertical (theme.window, 0.0f,
+                                                                                theme.window.darker (0.5f),
+                                                                                (float) getHeight()));
+                         layer.fillAll();
+                     });
 }
 
 void Editor::InfoBar::paint (juce::Graphics& g)

@@ -117,6 +117,7 @@ public:
         explicit Content (Editor& e) : editor (e) {}
         void paint (juce::Graphics&) override;
         Editor& editor;
+        paint::LayerCache background;
     };
 
     struct InfoBar : juce::Component

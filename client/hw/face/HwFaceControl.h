@@ -106,6 +106,14 @@ public:
     bool hasLevel = false;
     float needlePosition = 0.0f;
     float needleVelocity = 0.0f;
+    // What the last paint showed, so a tick repaints only when the picture would change.
+    float shownNeedle = -1.0f;
+    int shownLamp = -1;
+
+    // The meter's strip frame for the needle's position, or -1 where the needle is drawn.
+    int vuFrame() const;
+    // The area a drawn needle covers at a position, shadow included.
+    juce::Rectangle<float> needleBounds (float position) const;
 
     static constexpr int wheelGestureMs = 650;
     static constexpr float radiansPerDegree = 0.017453292f;

@@ -2,6 +2,8 @@
 
 #include "HwFaceControl.h"
 
+#include <client/paint/PaintLayerCache.h>
+
 namespace kelderwick::hw
 {
 
@@ -53,6 +55,8 @@ private:
     void paintBrand (juce::Graphics&);
     void paintZones (juce::Graphics&);
     void paintPlaceholder (juce::Graphics&);
+
+    paint::LayerCache background; // the art and badges, none of which moves
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
 };
