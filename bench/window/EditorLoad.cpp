@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace
@@ -60,10 +61,12 @@ public:
         thread.join();
     }
     std::atomic<bool> playing { false };
+    std::atomic<long long> processNs { 0 }; // time spent in processBlock
 
 private:
     void run()
     {
+        pthread_setname_np (pthread_self(), "audio");
         juce::AudioBuffer<float> buffer (2, blockSamples);
         juce::MidiBuffer midi;
         const auto period = std::chrono::duration<double> (blockSamples / rate);
@@ -79,7 +82,9 @@ private:
             }
             else
                 buffer.clear();
+            const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
+            processNs += std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
@@ -109,11 +114,6 @@ long residentKb()
     return 0;
 }
 
-void runFor (double seconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
-}
-
 class Window : public juce::DocumentWindow
 {
 public:
@@ -122,7 +122,17 @@ public:
 };
 } // namespace
 
-// An application, as the standalone app is: only then does the framework take the desktop's scale.
+// One case: how it is set up, and how long it settles before it is measured.
+struct Case
+{
+    juce::String name;
+    bool window, playing, stripOpen;
+    int settleMs;
+};
+
+// An application, as the standalone app is: only then does the framework take the desktop's
+// scale. The cases run one after another from timers on the framework's own message loop, which
+// sleeps between events as the app's does.
 class EditorLoad : public juce::JUCEApplicationBase
 {
 public:
@@ -134,82 +144,98 @@ public:
     void resumed() override {}
     void systemRequestedQuit() override {}
     void unhandledException (const std::exception*, const juce::String&, int) override {}
-    void shutdown() override {}
 
     void initialise (const juce::String& arguments) override
     {
         const auto words = juce::StringArray::fromTokens (arguments, false);
-        const auto seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
+        seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
         const auto only = words[1];
-        juce::MessageManager::callAsync ([seconds, only]
-                                         {
-                                             run (seconds, only);
-                                             quit();
-                                         });
-    }
+        // The idle case waits for the last sound to scroll off the six-second history.
+        for (const auto& c : { Case { "no window, live", false, true, true, 2000 },
+                               Case { "idle", true, false, true, 8000 }, Case { "live", true, true, true, 2000 },
+                               Case { "live, strip closed", true, true, false, 2000 } })
+        {
+            const auto key = c.name == "no window, live" ? "audio" : c.name == "live, strip closed" ? "closed" : c.name;
+            if (only.isEmpty() || only == key)
+                cases.push_back (c);
+        }
 
-    static void run (double seconds, const juce::String& only)
-    {
-        std::unique_ptr<kelderwick::hw::Processor> processor (
-            static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
+        processor.reset (static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (rate, blockSamples);
         processor->prepareToPlay (rate, blockSamples);
         processor->getParameterState().getParameter ("threshold")->setValueNotifyingHost (0.7f);
+        audio = std::make_unique<AudioThread> (*processor);
+        next();
+    }
 
-        AudioThread audio (*processor);
-        auto report = [] (const char* name, double cpuStart, double wallStart)
-        {
-            const auto cpu = cpuSeconds() - cpuStart;
-            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-            std::printf ("%-20s %5.1f %% of a core   resident %ld MB\n", name, 100.0 * cpu / wall, residentKb() / 1024);
-            std::fflush (stdout);
-        };
+    void shutdown() override
+    {
+        if (editor != nullptr)
+            editor->setDisplayOpen (true);
+        window.reset();
+        editor.reset();
+        audio.reset();
+        processor.reset();
+    }
 
-        // What the window adds to: the audio thread alone, with the signal.
-        if (only.isEmpty() || only == "audio")
-        {
-            audio.playing = true;
-            runFor (2.0);
-            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-            const auto cpuStart = cpuSeconds();
-            runFor (seconds);
-            report ("no window, live", cpuStart, wallStart);
-        }
+private:
+    void next()
+    {
+        if (cases.empty())
+            return quit();
+        const auto c = cases.front();
+        cases.erase (cases.begin());
 
-        std::unique_ptr<kelderwick::hw::Editor> editor (
-            static_cast<kelderwick::hw::Editor*> (processor->createEditor()));
-        Window window;
-        window.setUsingNativeTitleBar (true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (40, 40);
-        window.setVisible (true);
+        if (c.window && window == nullptr)
+            openWindow();
+        audio->playing = c.playing;
+        if (editor != nullptr)
+            editor->setDisplayOpen (c.stripOpen);
 
+        juce::Timer::callAfterDelay (c.settleMs,
+                                     [this, c]
+                                     {
+                                         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+                                         const auto cpuStart = cpuSeconds();
+                                         const auto processStart = audio->processNs.load();
+                                         juce::Timer::callAfterDelay ((int) (seconds * 1000.0),
+                                                                      [this, c, wallStart, cpuStart, processStart]
+                                                                      {
+                                                                          report (c, wallStart, cpuStart, processStart);
+                                                                          next();
+                                                                      });
+                                     });
+    }
+
+    void openWindow()
+    {
+        editor.reset (static_cast<kelderwick::hw::Editor*> (processor->createEditor()));
+        window = std::make_unique<Window>();
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (40, 40);
+        window->setVisible (true);
         std::printf ("desktop scale %.2f, editor %dx%d, %.0f s a case\n",
                      juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale, editor->getWidth(),
                      editor->getHeight(), seconds);
-
-        auto measure = [&] (const char* name, bool playing, bool stripOpen)
-        {
-            if (only.isNotEmpty() && juce::String (name) != (only == "closed" ? "live, strip closed" : only))
-                return;
-            audio.playing = playing;
-            editor->setDisplayOpen (stripOpen);
-            // Settle: the window resized, the meters moving, or (idle) the last sound scrolled
-            // off the six-second history.
-            runFor (playing ? 2.0 : 8.0);
-            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-            const auto cpuStart = cpuSeconds();
-            runFor (seconds);
-            report (name, cpuStart, wallStart);
-        };
-        measure ("idle", false, true);
-        measure ("live", true, true);
-        measure ("live, strip closed", true, false);
-
-        editor->setDisplayOpen (true);
-        window.clearContentComponent();
-        editor.reset();
     }
+
+    void report (const Case& c, double wallStart, double cpuStart, long long processStart)
+    {
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        const auto cpu = cpuSeconds() - cpuStart;
+        const auto inProcess = (double) (audio->processNs - processStart) * 1.0e-9;
+        std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB\n", c.name.toRawUTF8(),
+                     100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024);
+        std::fflush (stdout);
+    }
+
+    double seconds = 10.0;
+    std::vector<Case> cases;
+    std::unique_ptr<kelderwick::hw::Processor> processor;
+    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<kelderwick::hw::Editor> editor;
+    std::unique_ptr<Window> window;
 };
 
 int main (int argc, char* argv[])

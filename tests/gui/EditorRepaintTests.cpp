@@ -82,8 +82,10 @@ TEST (EditorRepaint, QuietTickMarksNothing)
             live.tick (0.0f);
         const auto areas = log.areas;
         log.detach();
-        EXPECT_TRUE (areas.empty()) << (stripOpen ? "strip open: " : "strip closed: ") << areas.size()
-                                    << " areas, first " << areas.front().toString();
+        juce::String listed;
+        for (const auto& area : areas)
+            listed << " (" << area.toString() << ")";
+        EXPECT_TRUE (areas.empty()) << (stripOpen ? "strip open:" : "strip closed:") << listed;
     }
 }
 
@@ -146,7 +148,7 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
 }
 
 // The window painted with its layers from the caches and painted the slow way, everything drawn
-// afresh: the same picture to within two levels per channel, at 1x and 2x and at a zoom that puts
+// afresh: the same picture to within two levels per channel, at 1x and 2x and at zooms that put
 // components between device pixels.
 TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
 {
@@ -158,7 +160,8 @@ TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
     {
         float zoom, scale;
     };
-    for (const auto [zoom, scale] : { Case { 1.0f, 1.0f }, Case { 1.0f, 2.0f }, Case { 1.25f, 1.0f } })
+    for (const auto [zoom, scale] :
+         { Case { 1.0f, 1.0f }, Case { 1.0f, 2.0f }, Case { 1.25f, 1.0f }, Case { 1.5f, 1.0f }, Case { 0.75f, 2.0f } })
     {
         auto& editor = *live.editor;
         editor.setSize (juce::roundToInt ((float) editor.designWidth * zoom),
@@ -170,16 +173,19 @@ TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
         paint::LayerCache::enabled = true;
 
         ASSERT_EQ (cached.getBounds(), slow.getBounds());
-        int worst = 0, differing = 0;
+        int worst = 0, differing = 0, seams = 0;
         for (int y = 0; y < slow.getHeight(); ++y)
             for (int x = 0; x < slow.getWidth(); ++x)
             {
                 const auto a = cached.getPixelAt (x, y), b = slow.getPixelAt (x, y);
+                seams += a.getAlpha() < 255 ? 1 : 0;
                 const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                                            std::abs (a.getBlue() - b.getBlue()));
                 worst = juce::jmax (worst, d);
                 differing += d > 0 ? 1 : 0;
             }
         EXPECT_LE (worst, 2) << "zoom " << zoom << ", scale " << scale << ": " << differing << " pixels differ";
+        // Parts that skip painting what they cover must still cover every pixel of the window.
+        EXPECT_EQ (seams, 0) << "zoom " << zoom << ", scale " << scale << ": pixels the window left unpainted";
     }
 }

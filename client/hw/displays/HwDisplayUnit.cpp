@@ -642,6 +642,8 @@ void DisplayUnit::paint (juce::Graphics& g)
 
 void DisplayUnit::paintBackground (juce::Graphics& g)
 {
+    if (paintBackdrop)
+        paintBackdrop (g);
     const auto& theme = lookAndFeel.theme;
     const auto bounds = getLocalBounds().toFloat();
     const auto w = bounds.getWidth(), h = bounds.getHeight();

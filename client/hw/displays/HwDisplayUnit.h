@@ -51,6 +51,9 @@ public:
     juce::String requestKey (std::vector<float>& values, bool& bypassed, double sampleRate) const;
 
     void resized() override;
+    void moved() override { background.invalidate(); }
+    // The backdrop changed (the window's height, and so its gradient).
+    void backdropChanged() { background.invalidate(); }
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -63,6 +66,8 @@ public:
     std::vector<std::unique_ptr<FaceControl>> advanced;
     juce::String caption;
     juce::Colour finish;
+    // What lies behind the strip's rounded corners, when the strip is opaque.
+    std::function<void (juce::Graphics&)> paintBackdrop;
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traceKeys;
