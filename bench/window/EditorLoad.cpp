@@ -225,8 +225,11 @@ private:
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         const auto cpu = cpuSeconds() - cpuStart;
         const auto inProcess = (double) (audio->processNs - processStart) * 1.0e-9;
-        std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB\n", c.name.toRawUTF8(),
-                     100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024);
+        const auto size = editor != nullptr ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight())
+                                            : juce::String ("-");
+        std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB   editor %s\n",
+                     c.name.toRawUTF8(), 100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024,
+                     size.toRawUTF8());
         std::fflush (stdout);
     }
 

@@ -127,6 +127,16 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
             eq->setBands (faceSpec.eqBands, display->findParam, faceSpec.eqRangeDb);
         }
 
+        if (display->keepsStaticLayer())
+        {
+            display->paintBackdrop = [this, d = display.get()] (juce::Graphics& g)
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.setOrigin (-d->getPosition());
+                paintBackground (g);
+            };
+            display->setOpaque (true);
+        }
         addAndMakeVisible (*display);
         displays.push_back (std::move (display));
     }
@@ -263,14 +273,21 @@ void DisplayUnit::setBoxed (bool shouldBeBoxed)
     if (boxed == shouldBeBoxed)
         return;
     boxed = shouldBeBoxed;
-    background.invalidate();
+    backgroundChanged();
     resized();
     repaint();
 }
 
-void DisplayUnit::resized()
+void DisplayUnit::backgroundChanged()
 {
     background.invalidate();
+    for (const auto& display : displays)
+        display->staticChanged();
+}
+
+void DisplayUnit::resized()
+{
+    backgroundChanged();
     const auto& theme = lookAndFeel.theme;
     const auto screen = screenArea();
     auto row = screen.reduced (14.0f, 8.0f);
@@ -463,6 +480,7 @@ void DisplayUnit::takeCurve (Curve curve)
     if (transfer != nullptr)
     {
         transfer->curve = std::move (curve);
+        transfer->staticChanged();
         transfer->repaint();
     }
     else if (eqCurve != nullptr)
@@ -569,7 +587,7 @@ void DisplayUnit::setFinish (juce::Colour colour)
         control->ink = controlInk;
         control->repaint();
     }
-    background.invalidate();
+    backgroundChanged();
     repaint();
 }
 

@@ -51,9 +51,11 @@ public:
     juce::String requestKey (std::vector<float>& values, bool& bypassed, double sampleRate) const;
 
     void resized() override;
-    void moved() override { background.invalidate(); }
+    void moved() override { backgroundChanged(); }
     // The backdrop changed (the window's height, and so its gradient).
-    void backdropChanged() { background.invalidate(); }
+    void backdropChanged() { backgroundChanged(); }
+    // The panel and glass must be drawn again, and the displays' layers that hold them.
+    void backgroundChanged();
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -4,6 +4,7 @@
 #include <client/hw/processor/HwProbe.h>
 #include <client/hw/processor/HwTaps.h>
 #include <client/hw/theme/HwLookAndFeel.h>
+#include <client/paint/PaintLayerCache.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,6 +29,15 @@ public:
     virtual float preferredWidth() const { return 0.0f; } // 0: flexible
     virtual std::vector<std::pair<juce::String, juce::String>> traceKeys() const { return {}; }
     virtual void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) = 0;
+    // What lies under paintGlass and changes only with settings (grids, labels, a measured
+    // curve). A display that keeps it says so, and calls staticChanged() when it (or its title
+    // row's caption) changes: it is then kept with the title row in an image.
+    virtual void paintGlassStatic (juce::Graphics&, juce::Rectangle<float>) {}
+    virtual bool keepsStaticLayer() const { return false; }
+    void staticChanged() { staticLayer.invalidate(); }
+    // What lies behind the display, in its own coordinates: drawn first into a kept layer, so the
+    // layer is opaque and copies exactly.
+    std::function<void (juce::Graphics&)> paintBackdrop;
     virtual juce::String caption() const { return {}; }
     virtual void paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row);
 
@@ -44,6 +54,10 @@ public:
     std::function<juce::RangedAudioParameter*(const juce::String&)> findParam;
     const LookAndFeel& lookAndFeel;
     const juce::String title;
+
+private:
+    void paintTitle (juce::Graphics& g);
+    paint::LayerCache staticLayer;
 };
 
 // The display of a kind, or null for a kind this build has no display for.
@@ -60,7 +74,11 @@ public:
 
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
     juce::String caption() const override { return measuredRatio(); }
+    // The square the curve is plotted in, and a level pair's place in it.
+    juce::Rectangle<float> plotArea (juce::Rectangle<float> glass) const;
+    juce::Point<float> toPoint (juce::Rectangle<float> plot, float inDb, float outDb) const;
 
     static constexpr int trailLength = 90;
     std::array<std::pair<float, float>, trailLength> points;
@@ -108,6 +126,8 @@ public:
 
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
     juce::String caption() const override { return "6 S"; }
 
     static constexpr int length = 180;
@@ -129,6 +149,8 @@ public:
     void feed (const UiFeed& feed) override;
     float preferredWidth() const override { return 220.0f; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
     void mouseDown (const juce::MouseEvent& event) override;
 
     // The dial's geometry in the glass: the meter's area, the needle's pivot and length.
@@ -145,6 +167,7 @@ public:
     float position = 0.6857f;
     float velocity = 0.0f;
     float shownPosition = -10.0f; // as last painted
+    int shownMode = -1;            // the mode the kept dial shows
 };
 
 // Eight seconds of input and output peaks, with the threshold when the unit reports one.

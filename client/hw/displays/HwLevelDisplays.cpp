@@ -234,16 +234,19 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
     outDb[(size_t) writeIndex] = newOut;
     writeIndex = (writeIndex + 1) % length;
 
+    const auto previousRange = range;
     if (fixedRange > 0.0f)
         range = fixedRange;
     else
         range = *std::min_element (gr.begin(), gr.end()) < -19.0f ? 40.0f : 20.0f;
+    if (range != previousRange)
+        staticChanged();
     // Once every column holds the same values, scrolling them on changes nothing.
     if (steadyColumns < length)
         repaint (glass().getSmallestIntegerContainer());
 }
 
-void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+void GrHistoryDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
     const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
@@ -276,6 +279,14 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         g.drawText (juce::String (level), juce::Rectangle<float> (plot.getRight() + 4.0f, y - 7.0f, 30.0f, 14.0f),
                     juce::Justification::centredLeft, false);
     }
+}
+
+void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
+    if (plot.isEmpty())
+        return;
 
     auto xAt = [&] (int i) { return plot.getX() + (float) i * plot.getWidth() / (float) (length - 1); };
     auto band = [&] (const std::array<float, length>& ring, juce::Colour colour)
@@ -375,7 +386,13 @@ void NeedleDisplay::feed (const UiFeed& uiFeed)
     }
 
     stepNeedle (position, velocity, target, uiFeed.dt);
-    if (std::abs (position - shownPosition) > 1.0e-3f)
+    // The kept dial names a mode; the view may have been switched from elsewhere since.
+    if (m != shownMode)
+    {
+        staticChanged();
+        repaint();
+    }
+    else if (std::abs (position - shownPosition) > 1.0e-3f)
         repaint (needleBounds (shownPosition).getUnion (needleBounds (position)).getSmallestIntegerContainer());
 }
 
@@ -404,16 +421,17 @@ void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
         if (hitBox.contains (event.position) && setView)
         {
             setView (paneMeterKey, i);
+            staticChanged();
             repaint();
         }
     }
 }
 
-void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+void NeedleDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
     const auto [meter, pivot, l] = dial();
-    shownPosition = position;
+    shownMode = mode();
     auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
 
     const std::pair<int, bool> marks[] = { { -20, true }, { -10, true }, { -7, false }, { -5, true }, { -3, true },
@@ -452,18 +470,6 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
     g.drawText ("VU", juce::Rectangle<float> (glassArea.getX() + 6.0f, meter.getBottom() - 19.0f, 40.0f, 14.0f),
                 juce::Justification::centred, false);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (meter.toNearestInt());
-        juce::Path needle;
-        needle.startNewSubPath (pivot);
-        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
-        g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
-        g.strokePath (needle, juce::PathStrokeType (4.0f));
-        g.setColour (theme.traceA);
-        g.strokePath (needle, juce::PathStrokeType (1.6f));
-    }
-
     const char* names[] = { "IN", "GR", "OUT" };
     const auto current = mode();
     g.setColour (theme.displayInk);
@@ -488,6 +494,26 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
             g.setColour (theme.displayInk);
         }
         g.drawText (names[i], chip, juce::Justification::centred, false);
+    }
+}
+
+void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto [meter, pivot, l] = dial();
+    shownPosition = position;
+    auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (meter.toNearestInt());
+        juce::Path needle;
+        needle.startNewSubPath (pivot);
+        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
+        g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
+        g.strokePath (needle, juce::PathStrokeType (4.0f));
+        g.setColour (theme.traceA);
+        g.strokePath (needle, juce::PathStrokeType (1.6f));
     }
 }
 

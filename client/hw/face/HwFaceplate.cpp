@@ -188,6 +188,12 @@ void Faceplate::paint (juce::Graphics& g)
                      });
 }
 
+void Faceplate::backgroundChanged()
+{
+    background.invalidate();
+    repaint();
+}
+
 void Faceplate::paintOverChildren (juce::Graphics& g)
 {
     paintLearnMarks (g, controls, host, lookAndFeel.theme);

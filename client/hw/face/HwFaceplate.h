@@ -36,6 +36,8 @@ public:
 
     // Component pixels per art pixel.
     float artToComponent() const;
+    // The art or the badges changed after construction: the kept background is drawn again.
+    void backgroundChanged();
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
