@@ -397,6 +397,13 @@ void Editor::updateTimer()
 //==============================================================================
 void Editor::timerCallback()
 {
+    // A minimised window shows nothing: the feed is only drained, so the next tick starts fresh.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+    {
+        feedCollector.collect (false, processor.getSampleRate());
+        return;
+    }
+
     if (isDisplayOpen() != displayShown)
         applyDisplayState();
 
