@@ -206,14 +206,27 @@ void TransferDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float
 
     if (curve.size() >= 2)
     {
-        juce::Path line;
-        line.startNewSubPath (toPoint (curve.front().first, curve.front().second));
-        for (size_t i = 1; i < curve.size(); ++i)
-            line.lineTo (toPoint (curve[i].first, curve[i].second));
+        // Stroking the curve is the costly part of a tick's repaint: its outlines are kept until
+        // the curve, the plot or the pixel scale changes (strokePath makes the same outline).
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (curve != strokedCurve || plot != strokedPlot || pixelScale != strokedScale)
+        {
+            juce::Path line;
+            line.startNewSubPath (toPoint (curve.front().first, curve.front().second));
+            for (size_t i = 1; i < curve.size(); ++i)
+                line.lineTo (toPoint (curve[i].first, curve[i].second));
+            const juce::PathStrokeType glow (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            const juce::PathStrokeType core (1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            glow.createStrokedPath (strokedGlow, line, {}, pixelScale);
+            core.createStrokedPath (strokedLine, line, {}, pixelScale);
+            strokedCurve = curve;
+            strokedPlot = plot;
+            strokedScale = pixelScale;
+        }
         g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
-        g.strokePath (line, juce::PathStrokeType (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (strokedGlow);
         g.setColour (theme.traceA);
-        g.strokePath (line, juce::PathStrokeType (1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (strokedLine);
     }
 }
 

@@ -85,6 +85,12 @@ public:
     int writeIndex = 0;
     int pointCount = 0;
     Curve curve;
+
+private:
+    juce::Path strokedGlow, strokedLine;
+    Curve strokedCurve; // the curve the kept outlines were made from
+    juce::Rectangle<float> strokedPlot;
+    float strokedScale = 0.0f;
 };
 
 // Gain reduction, its held peak, and the input and output levels as numbers.
