@@ -37,7 +37,8 @@ juce::AudioBuffer<float> makeLoop()
     {
         const auto t = (double) i / rate;
         const auto inBeat = std::fmod (t, beat);
-        const auto kick = std::exp (-inBeat * 14.0) * std::sin (twoPi * (45.0 * inBeat + 3.6 * (1.0 - std::exp (-inBeat / 0.03))));
+        const auto kick =
+            std::exp (-inBeat * 14.0) * std::sin (twoPi * (45.0 * inBeat + 3.6 * (1.0 - std::exp (-inBeat / 0.03))));
         const auto bass = 0.5 * std::sin (twoPi * (std::fmod (t, 4.0 * beat) < 2.0 * beat ? 55.0 : 65.4) * t);
         const auto inEighth = std::fmod (t, beat / 2.0);
         const auto hat = 0.2 * (noise.nextDouble() * 2.0 - 1.0) * std::exp (-inEighth / 0.02);
@@ -84,7 +85,8 @@ private:
                 buffer.clear();
             const auto start = std::chrono::steady_clock::now();
             processor.processBlock (buffer, midi);
-            processNs += std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            processNs +=
+                std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
             std::this_thread::sleep_until (next);
         }
@@ -151,9 +153,9 @@ public:
         seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
         const auto only = words[1];
         // The idle case waits for the last sound to scroll off the six-second history.
-        for (const auto& c : { Case { "no window, live", false, true, true, 2000 },
-                               Case { "idle", true, false, true, 8000 }, Case { "live", true, true, true, 2000 },
-                               Case { "live, strip closed", true, true, false, 2000 } })
+        for (const auto& c :
+             { Case { "no window, live", false, true, true, 2000 }, Case { "idle", true, false, true, 8000 },
+               Case { "live", true, true, true, 2000 }, Case { "live, strip closed", true, true, false, 2000 } })
         {
             const auto key = c.name == "no window, live" ? "audio" : c.name == "live, strip closed" ? "closed" : c.name;
             if (only.isEmpty() || only == key)
@@ -225,8 +227,9 @@ private:
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         const auto cpu = cpuSeconds() - cpuStart;
         const auto inProcess = (double) (audio->processNs - processStart) * 1.0e-9;
-        const auto size = editor != nullptr ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight())
-                                            : juce::String ("-");
+        const auto size = editor != nullptr
+                              ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight())
+                              : juce::String ("-");
         std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB   editor %s\n",
                      c.name.toRawUTF8(), 100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024,
                      size.toRawUTF8());
@@ -243,6 +246,6 @@ private:
 
 int main (int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return new EditorLoad(); };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EditorLoad(); };
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

@@ -124,7 +124,8 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     for (int row = 0; row < 4; ++row)
         allowed.push_back (
             editor.getLocalArea (readouts, readouts->rowArea (row).expanded (2.0f).getSmallestIntegerContainer()));
-    allowed.push_back (editor.getLocalArea (needle, needle->dial().meter.expanded (1.0f).getSmallestIntegerContainer()));
+    allowed.push_back (
+        editor.getLocalArea (needle, needle->dial().meter.expanded (1.0f).getSmallestIntegerContainer()));
 
     auto& log = test::RepaintLog::attach (editor);
     live.tick (0.0f);
@@ -134,7 +135,8 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     EXPECT_NE (vu->needlePosition, restingFrom) << "the needle is falling";
     ASSERT_FALSE (areas.empty());
     EXPECT_TRUE (std::find (areas.begin(), areas.end(), live.areaOf (*vu)) != areas.end()) << "the meter is repainted";
-    const auto needleBand = editor.getLocalArea (needle, needle->needleBounds (needle->position).getSmallestIntegerContainer());
+    const auto needleBand =
+        editor.getLocalArea (needle, needle->needleBounds (needle->position).getSmallestIntegerContainer());
     EXPECT_TRUE (std::any_of (areas.begin(), areas.end(), [&] (const auto& a) { return a.contains (needleBand); }))
         << "the strip's needle is repainted where it is now";
     const auto dial = editor.getLocalArea (needle, needle->dial().meter.getSmallestIntegerContainer());

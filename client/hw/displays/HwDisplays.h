@@ -173,7 +173,7 @@ public:
     float position = 0.6857f;
     float velocity = 0.0f;
     float shownPosition = -10.0f; // as last painted
-    int shownMode = -1;            // the mode the kept dial shows
+    int shownMode = -1;           // the mode the kept dial shows
 };
 
 // Eight seconds of input and output peaks, with the threshold when the unit reports one.

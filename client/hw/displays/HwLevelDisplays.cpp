@@ -401,7 +401,8 @@ NeedleDisplay::Dial NeedleDisplay::dial() const
     const auto glassArea = glass();
     const auto meter = glassArea.withTrimmedBottom (22.0f);
     const auto m = meter.getHeight();
-    return { meter, { glassArea.getCentreX(), glassArea.getY() + m + 0.12f * m },
+    return { meter,
+             { glassArea.getCentreX(), glassArea.getY() + m + 0.12f * m },
              juce::jmin (0.62f * glassArea.getWidth(), 0.98f * m) };
 }
 
