@@ -349,10 +349,8 @@ void FaceControl::feed (const UiFeed& uiFeed)
     {
         const auto target = vuDeflectionTarget (uiFeed);
         stepNeedle (needlePosition, needleVelocity, target, uiFeed.dt);
-        const auto frame = vuFrame();
-        if (frame >= 0)
+        if (const auto frame = vuFrame(); frame >= 0)
         {
-            const auto shownFrame = shownNeedle < 0.0f ? -1 : (int) shownNeedle;
             if (frame != shownFrame)
                 repaint();
         }

@@ -106,7 +106,9 @@ public:
     bool hasLevel = false;
     float needlePosition = 0.0f;
     float needleVelocity = 0.0f;
-    // What the last paint showed, so a tick repaints only when the picture would change.
+    // What the last paint showed (a meter's strip frame, or its drawn needle's position; a
+    // lamp's state), so a tick repaints only when the picture would change.
+    int shownFrame = -1;
     float shownNeedle = -1.0f;
     int shownLamp = -1;
 

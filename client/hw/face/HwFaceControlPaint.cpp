@@ -238,7 +238,7 @@ void FaceControl::paintVu (juce::Graphics& g)
 
     if (const auto index = vuFrame(); index >= 0)
     {
-        shownNeedle = (float) index;
+        shownFrame = index;
         paintFrame (g, index);
 
         if (meterWordmark.isValid() && meterWordmarkZone.getWidth() > 0.0f && meterWordmarkZone.getHeight() > 0.0f)
