@@ -20,3 +20,8 @@ add_executable(kwt7_hosted_bench bench/BenchMain.cpp bench/HostedBench.cpp)
 kwt7_use_bundle_hosts(kwt7_hosted_bench)
 target_link_libraries(kwt7_hosted_bench PRIVATE greylag benchmark::benchmark)
 set_target_properties(kwt7_hosted_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
+# The open editor's CPU in a real window with audio running (bench/window/editor-load).
+add_executable(kwt7_editor_load bench/window/EditorLoad.cpp)
+kwt7_use_shared_code(kwt7_editor_load PRIVATE)
+set_target_properties(kwt7_editor_load PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -57,6 +57,7 @@ target_sources(KwT7 PRIVATE
     client/hw/face/HwFaceLayoutRead.cpp
     client/hw/face/HwFaceControl.cpp
     client/hw/face/HwFaceControlPaint.cpp
+    client/paint/PaintLayerCache.cpp
     client/hw/face/HwFaceplate.cpp
     client/hw/face/HwFaceBadges.cpp
     client/hw/displays/HwDisplays.cpp

@@ -165,6 +165,7 @@ add_executable(kwt7_gui_tests
     tests/gui/FaceControlTests.cpp
     tests/gui/FaceplateTests.cpp
     tests/gui/EditorTests.cpp
+    tests/gui/EditorRepaintTests.cpp
     tests/gui/DisplayTests.cpp
     tests/gui/NoticesTests.cpp
     tests/gui/SignalDisplayTests.cpp

@@ -165,6 +165,7 @@ TEST (Faceplate, MeterFaceBadgeIsNeverPainted)
 
     // The same badge under another id is drawn.
     face.layout.badges[0].id = "plate";
+    face.backgroundChanged();
     const auto shown = test::paintToImage (face);
     EXPECT_GT (test::countNear (shown, shown.getBounds(), juce::Colours::red, 60), 0);
 }

@@ -127,6 +127,16 @@ DisplayUnit::DisplayUnit (Processor& p, FaceHost& h, const LookAndFeel& lf, cons
             eq->setBands (faceSpec.eqBands, display->findParam, faceSpec.eqRangeDb);
         }
 
+        if (display->keepsStaticLayer())
+        {
+            display->paintBackdrop = [this, d = display.get()] (juce::Graphics& g)
+            {
+                juce::Graphics::ScopedSaveState state (g);
+                g.setOrigin (-d->getPosition());
+                paintBackground (g);
+            };
+            display->setOpaque (true);
+        }
         addAndMakeVisible (*display);
         displays.push_back (std::move (display));
     }
@@ -263,12 +273,21 @@ void DisplayUnit::setBoxed (bool shouldBeBoxed)
     if (boxed == shouldBeBoxed)
         return;
     boxed = shouldBeBoxed;
+    backgroundChanged();
     resized();
     repaint();
 }
 
+void DisplayUnit::backgroundChanged()
+{
+    background.invalidate();
+    for (const auto& display : displays)
+        display->staticChanged();
+}
+
 void DisplayUnit::resized()
 {
+    backgroundChanged();
     const auto& theme = lookAndFeel.theme;
     const auto screen = screenArea();
     auto row = screen.reduced (14.0f, 8.0f);
@@ -461,6 +480,7 @@ void DisplayUnit::takeCurve (Curve curve)
     if (transfer != nullptr)
     {
         transfer->curve = std::move (curve);
+        transfer->staticChanged();
         transfer->repaint();
     }
     else if (eqCurve != nullptr)
@@ -540,7 +560,7 @@ void DisplayUnit::feed (const UiFeed& uiFeed)
     updateCurve (uiFeed.sampleRate);
     for (const auto& display : displays)
         display->feed (uiFeed);
-    if (! advanced.empty())
+    if (moved && ! advanced.empty())
         repaint (stripArea().getSmallestIntegerContainer());
 }
 
@@ -567,6 +587,7 @@ void DisplayUnit::setFinish (juce::Colour colour)
         control->ink = controlInk;
         control->repaint();
     }
+    backgroundChanged();
     repaint();
 }
 
@@ -598,6 +619,49 @@ void DisplayUnit::mouseMove (const juce::MouseEvent& event)
 
 void DisplayUnit::paint (juce::Graphics& g)
 {
+    background.draw (g, *this, [this] (juce::Graphics& layer) { paintBackground (layer); });
+
+    const auto& theme = lookAndFeel.theme;
+    const auto ink = captionColour();
+    for (const auto& key : traceKeys)
+    {
+        const juce::Point<float> dot { key.bounds.getX() + 7.0f, key.bounds.getCentreY() };
+        const auto on = (bool) processor.getViewProperty (key.key, true);
+        if (on)
+        {
+            g.setColour (theme.accent.withAlpha (0.35f));
+            g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (dot));
+        }
+        g.setColour (on ? theme.accent : juce::Colour (0xFF3A3E44));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (dot));
+        g.setColour (ink);
+        g.setFont (headerFont (theme, 8.5f, 0.2f));
+        g.drawText (key.label.toUpperCase(), key.bounds.withTrimmedLeft (15.0f), juce::Justification::centredLeft,
+                    false);
+    }
+
+    // The advanced controls' values, in chips under the knobs.
+    for (const auto& control : advanced)
+    {
+        if (control->style != FaceControl::Style::face || control->parameter == nullptr)
+            continue;
+        const auto box = control->getBounds().toFloat();
+        const auto text = control->parameter->getCurrentValueAsText();
+        const auto chipFont = theme.font (8.4f, true);
+        const auto chip = juce::Rectangle<float> (chipFont.getStringWidthFloat (text) + 12.0f, 13.0f)
+                              .withCentre ({ box.getCentreX(), box.getBottom() + 9.0f });
+        g.setColour (juce::Colour (0xFF07080A));
+        g.fillRoundedRectangle (chip, 3.0f);
+        g.setColour (theme.accent);
+        g.setFont (chipFont);
+        g.drawText (text, chip, juce::Justification::centred, false);
+    }
+}
+
+void DisplayUnit::paintBackground (juce::Graphics& g)
+{
+    if (paintBackdrop)
+        paintBackdrop (g);
     const auto& theme = lookAndFeel.theme;
     const auto bounds = getLocalBounds().toFloat();
     const auto w = bounds.getWidth(), h = bounds.getHeight();
@@ -651,23 +715,6 @@ void DisplayUnit::paint (juce::Graphics& g)
     const auto captionBox = boxed ? juce::Rectangle<float> (32.0f, 16.0f, 0.6f * w, 18.0f)
                                   : juce::Rectangle<float> (e + 18.0f, 0.0f, 0.6f * w, theme.unitHeader);
     g.drawText (caption, captionBox, juce::Justification::centredLeft, true);
-
-    for (const auto& key : traceKeys)
-    {
-        const juce::Point<float> dot { key.bounds.getX() + 7.0f, key.bounds.getCentreY() };
-        const auto on = (bool) processor.getViewProperty (key.key, true);
-        if (on)
-        {
-            g.setColour (theme.accent.withAlpha (0.35f));
-            g.fillEllipse (juce::Rectangle<float> (11.0f, 11.0f).withCentre (dot));
-        }
-        g.setColour (on ? theme.accent : juce::Colour (0xFF3A3E44));
-        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (dot));
-        g.setColour (ink);
-        g.setFont (headerFont (theme, 8.5f, 0.2f));
-        g.drawText (key.label.toUpperCase(), key.bounds.withTrimmedLeft (15.0f), juce::Justification::centredLeft,
-                    false);
-    }
 
     const auto screen = screenArea().withTrimmedBottom (6.0f);
     if (screen.getWidth() > 0.0f && screen.getHeight() > 0.0f)
@@ -725,19 +772,6 @@ void DisplayUnit::paint (juce::Graphics& g)
             g.drawText (control.spec.label,
                         juce::Rectangle<float> (110.0f, 10.0f).withCentre ({ box.getCentreX(), labelY }),
                         juce::Justification::centred, false);
-
-            if (knob && control.parameter != nullptr)
-            {
-                const auto text = control.parameter->getCurrentValueAsText();
-                const auto chipFont = theme.font (8.4f, true);
-                const auto chip = juce::Rectangle<float> (chipFont.getStringWidthFloat (text) + 12.0f, 13.0f)
-                                      .withCentre ({ box.getCentreX(), box.getBottom() + 9.0f });
-                g.setColour (juce::Colour (0xFF07080A));
-                g.fillRoundedRectangle (chip, 3.0f);
-                g.setColour (theme.accent);
-                g.setFont (chipFont);
-                g.drawText (text, chip, juce::Justification::centred, false);
-            }
 
             if (i > 0 && groups[(int) i] != groups[(int) i - 1])
             {

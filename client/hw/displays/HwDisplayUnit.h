@@ -4,6 +4,7 @@
 #include "HwResponseDisplays.h"
 
 #include <client/hw/face/HwFaceplate.h>
+#include <client/paint/PaintLayerCache.h>
 
 namespace kelderwick::hw
 {
@@ -50,6 +51,11 @@ public:
     juce::String requestKey (std::vector<float>& values, bool& bypassed, double sampleRate) const;
 
     void resized() override;
+    void moved() override { backgroundChanged(); }
+    // The backdrop changed (the window's height, and so its gradient).
+    void backdropChanged() { backgroundChanged(); }
+    // The panel and glass must be drawn again, and the displays' layers that hold them.
+    void backgroundChanged();
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -62,6 +68,8 @@ public:
     std::vector<std::unique_ptr<FaceControl>> advanced;
     juce::String caption;
     juce::Colour finish;
+    // What lies behind the strip's rounded corners, when the strip is opaque.
+    std::function<void (juce::Graphics&)> paintBackdrop;
     juce::StringArray groups;
     std::vector<float> dividers;
     std::vector<TraceKey> traceKeys;
@@ -80,6 +88,7 @@ public:
 
 private:
     juce::Colour captionColour() const;
+    void paintBackground (juce::Graphics&); // the panel, the glass and every label that never changes
     juce::String thdText() const;
     void takeCapture();
     bool responsesPending() const;
@@ -90,6 +99,7 @@ private:
     double requestRate = 0.0;
     bool requestBypassed = false;
     juce::String currentKey;
+    paint::LayerCache background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayUnit)
 };

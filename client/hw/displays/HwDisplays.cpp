@@ -46,24 +46,39 @@ void Display::paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row)
 
 void Display::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    if (titled)
+    const auto below = [this] (juce::Graphics& layer)
     {
-        const juce::Rectangle<float> row (bounds.getX() + 2.0f, bounds.getY() + 4.0f,
-                                          juce::jmax (bounds.getWidth() - 4.0f, 0.0f), 12.0f);
-        paintTitleRow (g, row);
-        const auto text = caption();
-        if (text.isNotEmpty())
-        {
-            g.setColour (lookAndFeel.theme.displayInk.withMultipliedAlpha (0.7f));
-            g.setFont (lookAndFeel.theme.font (8.5f, false).withExtraKerningFactor (0.18f));
-            g.drawText (text, row, juce::Justification::centredRight, true);
-        }
-    }
+        if (paintBackdrop && keepsStaticLayer())
+            paintBackdrop (layer);
+        if (titled)
+            paintTitle (layer);
+        juce::Graphics::ScopedSaveState state (layer);
+        layer.reduceClipRegion (getLocalBounds());
+        paintGlassStatic (layer, glass());
+    };
+    if (keepsStaticLayer())
+        staticLayer.draw (g, *this, below);
+    else
+        below (g);
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (getLocalBounds());
     paintGlass (g, glass());
+}
+
+void Display::paintTitle (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const juce::Rectangle<float> row (bounds.getX() + 2.0f, bounds.getY() + 4.0f,
+                                      juce::jmax (bounds.getWidth() - 4.0f, 0.0f), 12.0f);
+    paintTitleRow (g, row);
+    const auto text = caption();
+    if (text.isNotEmpty())
+    {
+        g.setColour (lookAndFeel.theme.displayInk.withMultipliedAlpha (0.7f));
+        g.setFont (lookAndFeel.theme.font (8.5f, false).withExtraKerningFactor (0.18f));
+        g.drawText (text, row, juce::Justification::centredRight, true);
+    }
 }
 
 std::unique_ptr<Display> makeDisplay (DisplayKind kind, const LookAndFeel& lookAndFeel, const FaceSpec& faceSpec)
@@ -138,20 +153,29 @@ void TransferDisplay::feed (const UiFeed& uiFeed)
     points[(size_t) writeIndex] = { inLevel, outLevel };
     writeIndex = (writeIndex + 1) % trailLength;
     pointCount = juce::jmin (pointCount + 1, trailLength);
-    repaint();
+    repaint (glass().getSmallestIntegerContainer());
 }
 
-void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+juce::Rectangle<float> TransferDisplay::plotArea (juce::Rectangle<float> glassArea) const
+{
+    const auto side = juce::jmax (0.0f, juce::jmin (glassArea.getWidth() - 24.0f, glassArea.getHeight() - 14.0f));
+    return juce::Rectangle<float> (side, side).withCentre (glassArea.getCentre()).translated (8.0f, -6.0f);
+}
+
+juce::Point<float> TransferDisplay::toPoint (juce::Rectangle<float> plot, float inDb, float outDb) const
+{
+    const auto side = plot.getWidth();
+    const auto x = juce::jlimit (0.0f, 1.0f, (inDb + 60.0f) / 60.0f) * side;
+    const auto y = juce::jlimit (0.0f, 1.0f, (outDb + 60.0f) / 60.0f) * side;
+    return { plot.getX() + x, plot.getBottom() - y };
+}
+
+void TransferDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
-    const auto side = juce::jmax (0.0f, juce::jmin (glassArea.getWidth() - 24.0f, glassArea.getHeight() - 14.0f));
-    const auto plot = juce::Rectangle<float> (side, side).withCentre (glassArea.getCentre()).translated (8.0f, -6.0f);
-    auto toPoint = [&] (float inDb, float outDb)
-    {
-        const auto x = juce::jlimit (0.0f, 1.0f, (inDb + 60.0f) / 60.0f) * side;
-        const auto y = juce::jlimit (0.0f, 1.0f, (outDb + 60.0f) / 60.0f) * side;
-        return juce::Point<float> (plot.getX() + x, plot.getBottom() - y);
-    };
+    const auto plot = plotArea (glassArea);
+    const auto side = plot.getWidth();
+    auto toPoint = [&] (float inDb, float outDb) { return this->toPoint (plot, inDb, outDb); };
 
     g.setColour (theme.displayGrid);
     for (const auto f : { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f })
@@ -182,15 +206,35 @@ void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glas
 
     if (curve.size() >= 2)
     {
-        juce::Path line;
-        line.startNewSubPath (toPoint (curve.front().first, curve.front().second));
-        for (size_t i = 1; i < curve.size(); ++i)
-            line.lineTo (toPoint (curve[i].first, curve[i].second));
+        // Stroking the curve is the costly part of a tick's repaint: its outlines are kept until
+        // the curve, the plot or the pixel scale changes (strokePath makes the same outline).
+        const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (curve != strokedCurve || plot != strokedPlot || pixelScale != strokedScale)
+        {
+            juce::Path line;
+            line.startNewSubPath (toPoint (curve.front().first, curve.front().second));
+            for (size_t i = 1; i < curve.size(); ++i)
+                line.lineTo (toPoint (curve[i].first, curve[i].second));
+            const juce::PathStrokeType glow (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            const juce::PathStrokeType core (1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            glow.createStrokedPath (strokedGlow, line, {}, pixelScale);
+            core.createStrokedPath (strokedLine, line, {}, pixelScale);
+            strokedCurve = curve;
+            strokedPlot = plot;
+            strokedScale = pixelScale;
+        }
         g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
-        g.strokePath (line, juce::PathStrokeType (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (strokedGlow);
         g.setColour (theme.traceA);
-        g.strokePath (line, juce::PathStrokeType (1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.fillPath (strokedLine);
     }
+}
+
+void TransferDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto plot = plotArea (glassArea);
+    auto toPoint = [&] (float inDb, float outDb) { return this->toPoint (plot, inDb, outDb); };
 
     if (pointCount > 0)
     {

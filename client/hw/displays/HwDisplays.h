@@ -4,6 +4,7 @@
 #include <client/hw/processor/HwProbe.h>
 #include <client/hw/processor/HwTaps.h>
 #include <client/hw/theme/HwLookAndFeel.h>
+#include <client/paint/PaintLayerCache.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,6 +29,15 @@ public:
     virtual float preferredWidth() const { return 0.0f; } // 0: flexible
     virtual std::vector<std::pair<juce::String, juce::String>> traceKeys() const { return {}; }
     virtual void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) = 0;
+    // What lies under paintGlass and changes only with settings (grids, labels, a measured
+    // curve). A display that keeps it says so, and calls staticChanged() when it (or its title
+    // row's caption) changes: it is then kept with the title row in an image.
+    virtual void paintGlassStatic (juce::Graphics&, juce::Rectangle<float>) {}
+    virtual bool keepsStaticLayer() const { return false; }
+    void staticChanged() { staticLayer.invalidate(); }
+    // What lies behind the display, in its own coordinates: drawn first into a kept layer, so the
+    // layer is opaque and copies exactly.
+    std::function<void (juce::Graphics&)> paintBackdrop;
     virtual juce::String caption() const { return {}; }
     virtual void paintTitleRow (juce::Graphics& g, juce::Rectangle<float> row);
 
@@ -44,6 +54,10 @@ public:
     std::function<juce::RangedAudioParameter*(const juce::String&)> findParam;
     const LookAndFeel& lookAndFeel;
     const juce::String title;
+
+private:
+    void paintTitle (juce::Graphics& g);
+    paint::LayerCache staticLayer;
 };
 
 // The display of a kind, or null for a kind this build has no display for.
@@ -60,13 +74,23 @@ public:
 
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
     juce::String caption() const override { return measuredRatio(); }
+    // The square the curve is plotted in, and a level pair's place in it.
+    juce::Rectangle<float> plotArea (juce::Rectangle<float> glass) const;
+    juce::Point<float> toPoint (juce::Rectangle<float> plot, float inDb, float outDb) const;
 
     static constexpr int trailLength = 90;
     std::array<std::pair<float, float>, trailLength> points;
     int writeIndex = 0;
     int pointCount = 0;
     Curve curve;
+
+private:
+    juce::Path strokedGlow, strokedLine;
+    Curve strokedCurve; // the curve the kept outlines were made from
+    juce::Rectangle<float> strokedPlot;
+    float strokedScale = 0.0f;
 };
 
 // Gain reduction, its held peak, and the input and output levels as numbers.
@@ -93,6 +117,9 @@ public:
     float grPeak = 0.0f;
     std::pair<float, float> levels { -120.0f, -120.0f };
     double peakTime = 0.0;
+    // The four values' texts as last painted, so a tick repaints only the rows that change.
+    std::array<std::array<char, 16>, 4> shownTexts {};
+    juce::Rectangle<float> rowArea (int index) const;
 
     static constexpr double peakHoldMs = 3000.0;
 };
@@ -105,6 +132,8 @@ public:
 
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
     juce::String caption() const override { return "6 S"; }
 
     static constexpr int length = 180;
@@ -112,6 +141,7 @@ public:
     int writeIndex = 0;
     float range = 20.0f;
     float fixedRange = 0.0f;
+    int steadyColumns = 0; // how many of the newest columns repeat the one before
 };
 
 // A VU-style needle with a switchable source: input, gain reduction or output.
@@ -125,11 +155,25 @@ public:
     void feed (const UiFeed& feed) override;
     float preferredWidth() const override { return 220.0f; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
     void mouseDown (const juce::MouseEvent& event) override;
+
+    // The dial's geometry in the glass: the meter's area, the needle's pivot and length.
+    struct Dial
+    {
+        juce::Rectangle<float> meter;
+        juce::Point<float> pivot;
+        float length;
+    };
+    Dial dial() const;
+    juce::Rectangle<float> needleBounds (float position) const;
 
     int startMode = 1;
     float position = 0.6857f;
     float velocity = 0.0f;
+    float shownPosition = -10.0f; // as last painted
+    int shownMode = -1;           // the mode the kept dial shows
 };
 
 // Eight seconds of input and output peaks, with the threshold when the unit reports one.

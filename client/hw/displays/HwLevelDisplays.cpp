@@ -3,6 +3,7 @@
 #include <client/hw/face/HwNeedle.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace kelderwick::hw
 {
@@ -27,6 +28,18 @@ namespace
             return false;
         rms = (float) std::sqrt (sum / samples);
         return true;
+    }
+
+    // A readout's text as it is shown, in a fixed buffer (so comparing it each tick allocates
+    // nothing); see readoutValue.
+    std::array<char, 16> readoutText (float value)
+    {
+        std::array<char, 16> text {};
+        if (value <= -119.0f)
+            text[0] = '-';
+        else
+            std::snprintf (text.data(), text.size(), "%.1f", (double) value);
+        return text;
     }
 
     float deepestGr (const UiFeed& feed)
@@ -131,8 +144,22 @@ void ReadoutsDisplay::feed (const UiFeed& uiFeed)
             grPeak = grNow;
             peakTime = now;
         }
+        const float values[] = { grNow, grPeak, levels.first, levels.second };
+        for (size_t i = 0; i < shownTexts.size(); ++i)
+            if (readoutText (values[i]) != shownTexts[i])
+                repaint (rowArea ((int) i).expanded (2.0f).getSmallestIntegerContainer());
+        return;
     }
     repaint();
+}
+
+juce::Rectangle<float> ReadoutsDisplay::rowArea (int index) const
+{
+    auto area = getLocalBounds().toFloat().reduced (2.0f, 0.0f).withTrimmedTop (8.0f).withTrimmedBottom (8.0f);
+    juce::Rectangle<float> row;
+    for (int i = 0; i <= index; ++i)
+        row = area.removeFromTop (juce::jmin (area.getHeight(), i == 0 ? 54.0f : 36.0f));
+    return row;
 }
 
 void ReadoutsDisplay::settingsMoved()
@@ -152,6 +179,8 @@ void ReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
 
     if (lines.empty())
     {
+        shownTexts = { readoutText (grNow), readoutText (grPeak), readoutText (levels.first),
+                       readoutText (levels.second) };
         paintReadoutRow (g, theme, area, "GAIN REDUCTION", readoutValue (grNow), "dB", true);
         paintReadoutRow (g, theme, area, "PEAK GR", readoutValue (grPeak), "dB", false);
         paintReadoutRow (g, theme, area, "INPUT", readoutValue (levels.first), "dBFS", false);
@@ -192,19 +221,32 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
         inPeak = juce::jmax (inPeak, uiFeed.frames[i].inPeak);
         outPeak = juce::jmax (outPeak, uiFeed.frames[i].outPeak);
     }
-    gr[(size_t) writeIndex] = juce::jmin (0.0f, deepestGr (uiFeed));
-    inDb[(size_t) writeIndex] = levelDb (inPeak);
-    outDb[(size_t) writeIndex] = levelDb (outPeak);
+    const auto newest = (writeIndex - 1 + length) % length;
+    const auto newGr = juce::jmin (0.0f, deepestGr (uiFeed)), newIn = levelDb (inPeak), newOut = levelDb (outPeak);
+    // Compared as drawn: levels below the bands' floor all draw the same, and a hundredth of a dB
+    // of gain reduction moves the trace by a small fraction of a pixel.
+    auto band = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); };
+    const auto same = juce::roundToInt (100.0f * newGr) == juce::roundToInt (100.0f * gr[(size_t) newest]) &&
+                      band (newIn) == band (inDb[(size_t) newest]) && band (newOut) == band (outDb[(size_t) newest]);
+    steadyColumns = same ? juce::jmin (steadyColumns + 1, length) : 0;
+    gr[(size_t) writeIndex] = newGr;
+    inDb[(size_t) writeIndex] = newIn;
+    outDb[(size_t) writeIndex] = newOut;
     writeIndex = (writeIndex + 1) % length;
 
+    const auto previousRange = range;
     if (fixedRange > 0.0f)
         range = fixedRange;
     else
         range = *std::min_element (gr.begin(), gr.end()) < -19.0f ? 40.0f : 20.0f;
-    repaint();
+    if (range != previousRange)
+        staticChanged();
+    // Once every column holds the same values, scrolling them on changes nothing.
+    if (steadyColumns < length)
+        repaint (glass().getSmallestIntegerContainer());
 }
 
-void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+void GrHistoryDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
     const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
@@ -237,6 +279,14 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         g.drawText (juce::String (level), juce::Rectangle<float> (plot.getRight() + 4.0f, y - 7.0f, 30.0f, 14.0f),
                     juce::Justification::centredLeft, false);
     }
+}
+
+void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
+    if (plot.isEmpty())
+        return;
 
     auto xAt = [&] (int i) { return plot.getX() + (float) i * plot.getWidth() / (float) (length - 1); };
     auto band = [&] (const std::array<float, length>& ring, juce::Colour colour)
@@ -336,7 +386,31 @@ void NeedleDisplay::feed (const UiFeed& uiFeed)
     }
 
     stepNeedle (position, velocity, target, uiFeed.dt);
-    repaint();
+    // The kept dial names a mode; the view may have been switched from elsewhere since.
+    if (m != shownMode)
+    {
+        staticChanged();
+        repaint();
+    }
+    else if (std::abs (position - shownPosition) > 1.0e-3f)
+        repaint (needleBounds (shownPosition).getUnion (needleBounds (position)).getSmallestIntegerContainer());
+}
+
+NeedleDisplay::Dial NeedleDisplay::dial() const
+{
+    const auto glassArea = glass();
+    const auto meter = glassArea.withTrimmedBottom (22.0f);
+    const auto m = meter.getHeight();
+    return { meter,
+             { glassArea.getCentreX(), glassArea.getY() + m + 0.12f * m },
+             juce::jmin (0.62f * glassArea.getWidth(), 0.98f * m) };
+}
+
+juce::Rectangle<float> NeedleDisplay::needleBounds (float p) const
+{
+    const auto d = dial();
+    const auto tip = along (d.pivot, 100.0f * p - 50.0f, 0.95f * d.length);
+    return juce::Rectangle<float> (d.pivot, tip).expanded (3.0f).getIntersection (d.meter.expanded (1.0f));
 }
 
 void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
@@ -348,18 +422,17 @@ void NeedleDisplay::mouseDown (const juce::MouseEvent& event)
         if (hitBox.contains (event.position) && setView)
         {
             setView (paneMeterKey, i);
+            staticChanged();
             repaint();
         }
     }
 }
 
-void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
+void NeedleDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
-    const auto meter = glassArea.withTrimmedBottom (22.0f);
-    const auto m = meter.getHeight();
-    const juce::Point<float> pivot { glassArea.getCentreX(), glassArea.getY() + m + 0.12f * m };
-    const auto l = juce::jmin (0.62f * glassArea.getWidth(), 0.98f * m);
+    const auto [meter, pivot, l] = dial();
+    shownMode = mode();
     auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
 
     const std::pair<int, bool> marks[] = { { -20, true }, { -10, true }, { -7, false }, { -5, true }, { -3, true },
@@ -398,18 +471,6 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
     g.drawText ("VU", juce::Rectangle<float> (glassArea.getX() + 6.0f, meter.getBottom() - 19.0f, 40.0f, 14.0f),
                 juce::Justification::centred, false);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (meter.toNearestInt());
-        juce::Path needle;
-        needle.startNewSubPath (pivot);
-        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
-        g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
-        g.strokePath (needle, juce::PathStrokeType (4.0f));
-        g.setColour (theme.traceA);
-        g.strokePath (needle, juce::PathStrokeType (1.6f));
-    }
-
     const char* names[] = { "IN", "GR", "OUT" };
     const auto current = mode();
     g.setColour (theme.displayInk);
@@ -434,6 +495,26 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassA
             g.setColour (theme.displayInk);
         }
         g.drawText (names[i], chip, juce::Justification::centred, false);
+    }
+}
+
+void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
+{
+    const auto& theme = lookAndFeel.theme;
+    const auto [meter, pivot, l] = dial();
+    shownPosition = position;
+    auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (meter.toNearestInt());
+        juce::Path needle;
+        needle.startNewSubPath (pivot);
+        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
+        g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
+        g.strokePath (needle, juce::PathStrokeType (4.0f));
+        g.setColour (theme.traceA);
+        g.strokePath (needle, juce::PathStrokeType (1.6f));
     }
 }
 

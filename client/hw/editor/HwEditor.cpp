@@ -43,6 +43,8 @@ Editor::Editor (Processor& p)
     faceplate = std::make_unique<Faceplate> (processor, *this, lookAndFeel, spec.face, layout);
     displayUnit = std::make_unique<DisplayUnit> (processor, *this, lookAndFeel, layout, spec.face.displays);
 
+    // The gradient covers the window: nothing under it needs painting.
+    content.setOpaque (true);
     addAndMakeVisible (content);
     content.addAndMakeVisible (menuBar);
     content.addChildComponent (tray);
@@ -57,6 +59,10 @@ Editor::Editor (Processor& p)
         content.addAndMakeVisible (*faceplate);
     }
     content.addChildComponent (*displayUnit);
+    // The strip draws the window's gradient behind its rounded corners itself, so the window's
+    // layer need not be copied under it on every tick.
+    displayUnit->paintBackdrop = [this] (juce::Graphics& g) { content.paintGradient (g, -displayUnit->getY()); };
+    displayUnit->setOpaque (true);
     content.addAndMakeVisible (infoBar);
     addChildComponent (noticesOverlay);
 
@@ -327,6 +333,7 @@ void Editor::layoutContent()
 
     displayUnit->setBoxed (s == Shape::upright);
     displayUnit->setBounds (displayArea().toNearestInt());
+    displayUnit->backdropChanged();
     infoBar.setBounds (juce::Rectangle<float> (margin, (float) H - theme.infoBarGap - theme.infoBarHeight,
                                                (float) W - 2.0f * margin, theme.infoBarHeight)
                            .toNearestInt());
@@ -390,6 +397,13 @@ void Editor::updateTimer()
 //==============================================================================
 void Editor::timerCallback()
 {
+    // A minimised window shows nothing: the feed is only drained, so the next tick starts fresh.
+    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+    {
+        feedCollector.collect (false, processor.getSampleRate());
+        return;
+    }
+
     if (isDisplayOpen() != displayShown)
         applyDisplayState();
 
@@ -468,9 +482,14 @@ void Editor::paint (juce::Graphics& g)
 
 void Editor::Content::paint (juce::Graphics& g)
 {
+    background.draw (g, *this, [this] (juce::Graphics& layer) { paintGradient (layer, 0); });
+}
+
+void Editor::Content::paintGradient (juce::Graphics& g, int top) const
+{
     const auto& theme = editor.theme;
-    g.setGradientFill (
-        juce::ColourGradient::vertical (theme.window, 0.0f, theme.window.darker (0.5f), (float) getHeight()));
+    g.setGradientFill (juce::ColourGradient::vertical (theme.window, (float) top, theme.window.darker (0.5f),
+                                                       (float) (top + getHeight())));
     g.fillAll();
 }
 

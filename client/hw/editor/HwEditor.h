@@ -116,7 +116,10 @@ public:
     {
         explicit Content (Editor& e) : editor (e) {}
         void paint (juce::Graphics&) override;
+        // The window's gradient, its top at top in g's coordinates.
+        void paintGradient (juce::Graphics& g, int top) const;
         Editor& editor;
+        paint::LayerCache background;
     };
 
     struct InfoBar : juce::Component

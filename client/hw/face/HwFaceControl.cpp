@@ -349,7 +349,17 @@ void FaceControl::feed (const UiFeed& uiFeed)
     {
         const auto target = vuDeflectionTarget (uiFeed);
         stepNeedle (needlePosition, needleVelocity, target, uiFeed.dt);
-        repaint();
+        if (const auto frame = vuFrame(); frame >= 0)
+        {
+            if (frame != shownFrame)
+                repaint();
+        }
+        // A needle drawn to the pixel: moves of under a thousandth of its travel do not show.
+        else if (std::abs (needlePosition - shownNeedle) > 1.0e-3f)
+        {
+            const auto area = needleBounds (shownNeedle).getUnion (needleBounds (needlePosition));
+            repaint (shownNeedle < -0.5f ? getLocalBounds() : area.getSmallestIntegerContainer());
+        }
         return;
     }
 
@@ -364,7 +374,8 @@ void FaceControl::feed (const UiFeed& uiFeed)
             levelDb = hw::levelDb (peak);
             hasLevel = true;
         }
-        repaint();
+        if ((isLampLit() ? 1 : 0) != shownLamp)
+            repaint();
     }
 }
 

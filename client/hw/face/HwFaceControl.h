@@ -106,6 +106,16 @@ public:
     bool hasLevel = false;
     float needlePosition = 0.0f;
     float needleVelocity = 0.0f;
+    // What the last paint showed (a meter's strip frame, or its drawn needle's position; a
+    // lamp's state), so a tick repaints only when the picture would change.
+    int shownFrame = -1;
+    float shownNeedle = -1.0f;
+    int shownLamp = -1;
+
+    // The meter's strip frame for the needle's position, or -1 where the needle is drawn.
+    int vuFrame() const;
+    // The area a drawn needle covers at a position, shadow included.
+    juce::Rectangle<float> needleBounds (float position) const;
 
     static constexpr int wheelGestureMs = 650;
     static constexpr float radiansPerDegree = 0.017453292f;

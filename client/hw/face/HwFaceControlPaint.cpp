@@ -209,17 +209,36 @@ void FaceControl::paintLever (juce::Graphics& g)
     g.fillEllipse (juce::Rectangle<float> (0.34f * r, 0.34f * r).withCentre (tip));
 }
 
+int FaceControl::vuFrame() const
+{
+    if (! stripImage.isValid() || ! spec.strip.isUsable())
+        return -1;
+    const auto needleDegrees = spec.angleMin + (spec.angleMax - spec.angleMin) * needlePosition;
+    const auto first = spec.strip.angleFirst, last = spec.strip.angleLast;
+    const auto index =
+        first != last ? juce::roundToInt ((float) (spec.strip.count - 1) * (needleDegrees - first) / (last - first))
+                      : 0;
+    return juce::jlimit (0, spec.strip.count - 1, index);
+}
+
+juce::Rectangle<float> FaceControl::needleBounds (float p) const
+{
+    const auto pivot = (spec.pivot - areaOrigin()) * scale;
+    const auto L = spec.needle * scale;
+    const auto a = (spec.angleMin + (spec.angleMax - spec.angleMin) * p) * radiansPerDegree;
+    const auto width = juce::jmax (0.008f * L, 1.2f);
+    const auto ends = juce::Rectangle<float> (along (pivot, a, 0.18f * L), along (pivot, a, L));
+    return ends.withRight (ends.getRight() + 2.0f).withBottom (ends.getBottom() + 2.0f).expanded (width + 1.0f);
+}
+
 void FaceControl::paintVu (juce::Graphics& g)
 {
     const auto& theme = lookAndFeel.theme;
     const auto needleDegrees = spec.angleMin + (spec.angleMax - spec.angleMin) * needlePosition;
 
-    if (stripImage.isValid() && spec.strip.isUsable())
+    if (const auto index = vuFrame(); index >= 0)
     {
-        const auto first = spec.strip.angleFirst, last = spec.strip.angleLast;
-        const auto index =
-            first != last ? juce::roundToInt ((float) (spec.strip.count - 1) * (needleDegrees - first) / (last - first))
-                          : 0;
+        shownFrame = index;
         paintFrame (g, index);
 
         if (meterWordmark.isValid() && meterWordmarkZone.getWidth() > 0.0f && meterWordmarkZone.getHeight() > 0.0f)
@@ -289,6 +308,7 @@ void FaceControl::paintVu (juce::Graphics& g)
                     juce::Justification::centred, false);
     }
 
+    shownNeedle = needlePosition;
     const auto a = needleDegrees * radiansPerDegree;
     const auto needle = line (along (pivot, a, 0.18f * L), along (pivot, a, L));
     const auto width = juce::jmax (0.008f * L, 1.2f);
@@ -331,6 +351,7 @@ bool FaceControl::isLampLit() const
 void FaceControl::paintLamp (juce::Graphics& g)
 {
     const auto lit = isLampLit();
+    shownLamp = lit ? 1 : 0;
     const auto& source = spec.source;
 
     if (paintFrame (g, lit ? 1 : 0))

@@ -177,12 +177,21 @@ void Faceplate::feed (const UiFeed& uiFeed)
 
 void Faceplate::paint (juce::Graphics& g)
 {
-    if (! art.isValid())
-        return paintPlaceholder (g);
+    background.draw (g, *this,
+                     [this] (juce::Graphics& layer)
+                     {
+                         if (! art.isValid())
+                             return paintPlaceholder (layer);
+                         layer.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                         layer.drawImage (art, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+                         paintBrand (layer);
+                     });
+}
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (art, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    paintBrand (g);
+void Faceplate::backgroundChanged()
+{
+    background.invalidate();
+    repaint();
 }
 
 void Faceplate::paintOverChildren (juce::Graphics& g)

@@ -2,6 +2,8 @@
 
 #include "HwFaceControl.h"
 
+#include <client/paint/PaintLayerCache.h>
+
 namespace kelderwick::hw
 {
 
@@ -34,6 +36,8 @@ public:
 
     // Component pixels per art pixel.
     float artToComponent() const;
+    // The art or the badges changed after construction: the kept background is drawn again.
+    void backgroundChanged();
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -53,6 +57,8 @@ private:
     void paintBrand (juce::Graphics&);
     void paintZones (juce::Graphics&);
     void paintPlaceholder (juce::Graphics&);
+
+    paint::LayerCache background; // the art and badges, none of which moves
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Faceplate)
 };

@@ -1,0 +1,251 @@
+// The open editor's cost as a user's desktop sees it: the real editor in a window, the processor
+// fed in real time on an audio thread of its own, and the process's CPU per second of wall time
+// over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed),
+// beside the audio thread alone with no window.
+//   kwt7_editor_load [SECONDS [audio|idle|live|closed]]   (all cases by default)
+// Needs a display; bench/window/editor-load runs it on virtual desktops at scale 1 and 2.
+#include <client/hw/editor/HwEditor.h>
+#include <client/hw/processor/HwProcessor.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/resource.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSamples = 512;
+
+// Two bars of kick, bass and hats at 174 BPM, loud enough for the limiter to work hard; made once,
+// so the audio thread's cost is the processor's.
+juce::AudioBuffer<float> makeLoop()
+{
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+    const double beat = 60.0 / 174.0;
+    const auto length = (int) (8.0 * beat * rate) / blockSamples * blockSamples;
+    juce::AudioBuffer<float> loop (2, length);
+    juce::Random noise (7);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto inBeat = std::fmod (t, beat);
+        const auto kick =
+            std::exp (-inBeat * 14.0) * std::sin (twoPi * (45.0 * inBeat + 3.6 * (1.0 - std::exp (-inBeat / 0.03))));
+        const auto bass = 0.5 * std::sin (twoPi * (std::fmod (t, 4.0 * beat) < 2.0 * beat ? 55.0 : 65.4) * t);
+        const auto inEighth = std::fmod (t, beat / 2.0);
+        const auto hat = 0.2 * (noise.nextDouble() * 2.0 - 1.0) * std::exp (-inEighth / 0.02);
+        loop.setSample (0, i, (float) (1.1 * kick + bass + hat));
+        loop.setSample (1, i, (float) (1.1 * kick + bass - hat));
+    }
+    return loop;
+}
+
+// Blocks of 512 at the pace of a 48 kHz device, silence or the loop.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& p) : processor (p), loop (makeLoop())
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<bool> playing { false };
+    std::atomic<long long> processNs { 0 }; // time spent in processBlock
+
+private:
+    void run()
+    {
+        pthread_setname_np (pthread_self(), "audio");
+        juce::AudioBuffer<float> buffer (2, blockSamples);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double> (blockSamples / rate);
+        auto next = std::chrono::steady_clock::now();
+        int position = 0;
+        while (! stop)
+        {
+            if (playing)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, loop, ch, position, blockSamples);
+                position = (position + blockSamples) % loop.getNumSamples();
+            }
+            else
+                buffer.clear();
+            const auto start = std::chrono::steady_clock::now();
+            processor.processBlock (buffer, midi);
+            processNs +=
+                std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    juce::AudioBuffer<float> loop;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+long residentKb()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
+    return 0;
+}
+
+class Window : public juce::DocumentWindow
+{
+public:
+    Window() : juce::DocumentWindow ("KW-T7 editor load", juce::Colours::black, allButtons) {}
+    void closeButtonPressed() override {}
+};
+} // namespace
+
+// One case: how it is set up, and how long it settles before it is measured.
+struct Case
+{
+    juce::String name;
+    bool window, playing, stripOpen;
+    int settleMs;
+};
+
+// An application, as the standalone app is: only then does the framework take the desktop's
+// scale. The cases run one after another from timers on the framework's own message loop, which
+// sleeps between events as the app's does.
+class EditorLoad : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "kwt7_editor_load"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+    void suspended() override {}
+    void resumed() override {}
+    void systemRequestedQuit() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+
+    void initialise (const juce::String& arguments) override
+    {
+        const auto words = juce::StringArray::fromTokens (arguments, false);
+        seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
+        const auto only = words[1];
+        // The idle case waits for the last sound to scroll off the six-second history.
+        for (const auto& c :
+             { Case { "no window, live", false, true, true, 2000 }, Case { "idle", true, false, true, 8000 },
+               Case { "live", true, true, true, 2000 }, Case { "live, strip closed", true, true, false, 2000 } })
+        {
+            const auto key = c.name == "no window, live" ? "audio" : c.name == "live, strip closed" ? "closed" : c.name;
+            if (only.isEmpty() || only == key)
+                cases.push_back (c);
+        }
+
+        processor.reset (static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
+        processor->setRateAndBufferSizeDetails (rate, blockSamples);
+        processor->prepareToPlay (rate, blockSamples);
+        processor->getParameterState().getParameter ("threshold")->setValueNotifyingHost (0.7f);
+        audio = std::make_unique<AudioThread> (*processor);
+        next();
+    }
+
+    void shutdown() override
+    {
+        if (editor != nullptr)
+            editor->setDisplayOpen (true);
+        window.reset();
+        editor.reset();
+        audio.reset();
+        processor.reset();
+    }
+
+private:
+    void next()
+    {
+        if (cases.empty())
+            return quit();
+        const auto c = cases.front();
+        cases.erase (cases.begin());
+
+        if (c.window && window == nullptr)
+            openWindow();
+        audio->playing = c.playing;
+        if (editor != nullptr)
+            editor->setDisplayOpen (c.stripOpen);
+
+        juce::Timer::callAfterDelay (c.settleMs,
+                                     [this, c]
+                                     {
+                                         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+                                         const auto cpuStart = cpuSeconds();
+                                         const auto processStart = audio->processNs.load();
+                                         juce::Timer::callAfterDelay ((int) (seconds * 1000.0),
+                                                                      [this, c, wallStart, cpuStart, processStart]
+                                                                      {
+                                                                          report (c, wallStart, cpuStart, processStart);
+                                                                          next();
+                                                                      });
+                                     });
+    }
+
+    void openWindow()
+    {
+        editor.reset (static_cast<kelderwick::hw::Editor*> (processor->createEditor()));
+        window = std::make_unique<Window>();
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (40, 40);
+        window->setVisible (true);
+        std::printf ("desktop scale %.2f, editor %dx%d, %.0f s a case\n",
+                     juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale, editor->getWidth(),
+                     editor->getHeight(), seconds);
+    }
+
+    void report (const Case& c, double wallStart, double cpuStart, long long processStart)
+    {
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        const auto cpu = cpuSeconds() - cpuStart;
+        const auto inProcess = (double) (audio->processNs - processStart) * 1.0e-9;
+        const auto size = editor != nullptr
+                              ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight())
+                              : juce::String ("-");
+        std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB   editor %s\n",
+                     c.name.toRawUTF8(), 100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024,
+                     size.toRawUTF8());
+        std::fflush (stdout);
+    }
+
+    double seconds = 10.0;
+    std::vector<Case> cases;
+    std::unique_ptr<kelderwick::hw::Processor> processor;
+    std::unique_ptr<AudioThread> audio;
+    std::unique_ptr<kelderwick::hw::Editor> editor;
+    std::unique_ptr<Window> window;
+};
+
+int main (int argc, char* argv[])
+{
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return new EditorLoad(); };
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

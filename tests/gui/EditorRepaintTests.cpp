@@ -1,0 +1,193 @@
+// What the 30 Hz tick asks to have repainted, and the cached layers' pixels against painting
+// everything the slow way.
+#include "client/hw/editor/HwEditor.h"
+#include "client/hw/processor/HwProcessor.h"
+#include "client/paint/PaintLayerCache.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/RepaintLog.h"
+#include "units/tamberlo/TamberloUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelderwick;
+
+namespace
+{
+struct LiveEditor
+{
+    LiveEditor()
+    {
+        auto unit = tamberlo::makeUnit();
+        unit.product.badges.clear();
+        processor = std::make_unique<hw::Processor> (std::move (unit));
+        processor->prepareToPlay (48000.0, 512);
+        processor->getParameterState().getParameter ("threshold")->setValueNotifyingHost (0.8f);
+        editor.reset (static_cast<hw::Editor*> (processor->createEditor()));
+        editor->setVisible (true);
+        editor->displayUnit->waitForCurve (20000);
+    }
+
+    // A tick's worth of blocks (loud or silent), then the tick.
+    void tick (float amplitude)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, amplitude * std::sin (0.0654f * (float) (n * 512 + i)));
+            processor->processBlock (buffer, midi);
+            ++n;
+        }
+        editor->timerCallback();
+    }
+
+    juce::Rectangle<int> areaOf (const juce::Component& c) const
+    {
+        return editor->getLocalArea (&c, c.getLocalBounds());
+    }
+
+    std::unique_ptr<hw::Processor> processor;
+    std::unique_ptr<hw::Editor> editor;
+    juce::AudioBuffer<float> buffer { 2, 512 };
+    juce::MidiBuffer midi;
+    int n = 0;
+};
+
+bool inside (juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>& allowed)
+{
+    return std::any_of (allowed.begin(), allowed.end(), [&] (const auto& a) { return a.contains (area); });
+}
+} // namespace
+
+// A quiet window: once the meters rest and the history holds nothing but silence, a tick asks
+// for no repaint at all, with the strip open or closed.
+TEST (EditorRepaint, QuietTickMarksNothing)
+{
+    LiveEditor live;
+    for (const auto stripOpen : { true, false })
+    {
+        live.editor->setDisplayOpen (stripOpen);
+        // The level readouts fall at their own pace in wall-clock time.
+        for (int i = 0; i < 200; ++i)
+        {
+            live.tick (0.0f);
+            juce::Thread::sleep (5);
+        }
+        test::paintToImage (*live.editor);
+
+        auto& log = test::RepaintLog::attach (*live.editor);
+        for (int i = 0; i < 3; ++i)
+            live.tick (0.0f);
+        const auto areas = log.areas;
+        log.detach();
+        juce::String listed;
+        for (const auto& area : areas)
+            listed << " (" << area.toString() << ")";
+        EXPECT_TRUE (areas.empty()) << (stripOpen ? "strip open:" : "strip closed:") << listed;
+    }
+}
+
+// The signal stops: the needles fall and the readouts count down. Only the face's meter, the
+// strip's needle (a band of its dial, not the whole glass), the readout rows, the history's and
+// the transfer plot's glass and the lamps are asked for; never the face or the strip as a whole.
+TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
+{
+    LiveEditor live;
+    for (int i = 0; i < 60; ++i)
+        live.tick (0.9f);
+    test::paintToImage (*live.editor);
+
+    auto& editor = *live.editor;
+    auto* vu = editor.faceplate->control ("vu");
+    ASSERT_NE (vu, nullptr);
+    const auto restingFrom = vu->needlePosition;
+
+    hw::NeedleDisplay* needle = nullptr;
+    hw::ReadoutsDisplay* readouts = nullptr;
+    std::vector<juce::Rectangle<int>> allowed { live.areaOf (*vu) };
+    for (const auto& control : editor.faceplate->controls)
+        if (control->spec.kind == hw::ControlSpec::Kind::lamp)
+            allowed.push_back (live.areaOf (*control));
+    for (const auto& display : editor.displayUnit->displays)
+    {
+        if (auto* n = dynamic_cast<hw::NeedleDisplay*> (display.get()))
+            needle = n;
+        else if (auto* r = dynamic_cast<hw::ReadoutsDisplay*> (display.get()))
+            readouts = r;
+        else
+            allowed.push_back (editor.getLocalArea (display.get(), display->glass().getSmallestIntegerContainer()));
+    }
+    ASSERT_NE (needle, nullptr);
+    ASSERT_NE (readouts, nullptr);
+    for (int row = 0; row < 4; ++row)
+        allowed.push_back (
+            editor.getLocalArea (readouts, readouts->rowArea (row).expanded (2.0f).getSmallestIntegerContainer()));
+    allowed.push_back (
+        editor.getLocalArea (needle, needle->dial().meter.expanded (1.0f).getSmallestIntegerContainer()));
+
+    auto& log = test::RepaintLog::attach (editor);
+    live.tick (0.0f);
+    const auto areas = log.areas;
+    log.detach();
+
+    EXPECT_NE (vu->needlePosition, restingFrom) << "the needle is falling";
+    ASSERT_FALSE (areas.empty());
+    EXPECT_TRUE (std::find (areas.begin(), areas.end(), live.areaOf (*vu)) != areas.end()) << "the meter is repainted";
+    const auto needleBand =
+        editor.getLocalArea (needle, needle->needleBounds (needle->position).getSmallestIntegerContainer());
+    EXPECT_TRUE (std::any_of (areas.begin(), areas.end(), [&] (const auto& a) { return a.contains (needleBand); }))
+        << "the strip's needle is repainted where it is now";
+    const auto dial = editor.getLocalArea (needle, needle->dial().meter.getSmallestIntegerContainer());
+    for (const auto& area : areas)
+    {
+        EXPECT_TRUE (inside (area, allowed)) << area.toString() << " is more than what moved";
+        if (dial.intersects (area))
+            EXPECT_LT (area.getWidth() * area.getHeight(), dial.getWidth() * dial.getHeight() / 2)
+                << area.toString() << ": the needle's band, not its dial";
+    }
+}
+
+// The window painted with its layers from the caches and painted the slow way, everything drawn
+// afresh: the same picture to within two levels per channel, at 1x and 2x and at zooms that put
+// components between device pixels.
+TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
+{
+    LiveEditor live;
+    for (int i = 0; i < 40; ++i)
+        live.tick (0.9f);
+
+    struct Case
+    {
+        float zoom, scale;
+    };
+    for (const auto [zoom, scale] :
+         { Case { 1.0f, 1.0f }, Case { 1.0f, 2.0f }, Case { 1.25f, 1.0f }, Case { 1.5f, 1.0f }, Case { 0.75f, 2.0f } })
+    {
+        auto& editor = *live.editor;
+        editor.setSize (juce::roundToInt ((float) editor.designWidth * zoom),
+                        juce::roundToInt ((float) editor.designHeight * zoom));
+        test::paintToImage (editor, scale); // fills the caches
+        const auto cached = test::paintToImage (editor, scale);
+        paint::LayerCache::enabled = false;
+        const auto slow = test::paintToImage (editor, scale);
+        paint::LayerCache::enabled = true;
+
+        ASSERT_EQ (cached.getBounds(), slow.getBounds());
+        int worst = 0, differing = 0, seams = 0;
+        for (int y = 0; y < slow.getHeight(); ++y)
+            for (int x = 0; x < slow.getWidth(); ++x)
+            {
+                const auto a = cached.getPixelAt (x, y), b = slow.getPixelAt (x, y);
+                seams += a.getAlpha() < 255 ? 1 : 0;
+                const auto d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                           std::abs (a.getBlue() - b.getBlue()));
+                worst = juce::jmax (worst, d);
+                differing += d > 0 ? 1 : 0;
+            }
+        EXPECT_LE (worst, 2) << "zoom " << zoom << ", scale " << scale << ": " << differing << " pixels differ";
+        // Parts that skip painting what they cover must still cover every pixel of the window.
+        EXPECT_EQ (seams, 0) << "zoom " << zoom << ", scale " << scale << ": pixels the window left unpainted";
+    }
+}
