@@ -92,8 +92,8 @@ void processQuality (benchmark::State& state)
     runBlocks (state, rig, rate, block);
 }
 
-// Each 64-sample call timed on its own. The tail's work follows a schedule that repeats every
-// few blocks; averaging each position of the schedule over many rounds removes the machine's
+// Each 64-sample call timed on its own. The tails' work follows a schedule that repeats every
+// few blocks (every far cycle where there is a far tail); averaging each position of the schedule over many rounds removes the machine's
 // noise: "phaseMedianUs", "phaseP99Us", "phaseMaxUs" and "phaseP99OverMedian" are over those
 // averages. "p50Us" and "p99Us" are over single calls, noise included.
 void blockCost (benchmark::State& state)
@@ -101,7 +101,8 @@ void blockCost (benchmark::State& state)
     const double rate = (double) state.range (0);
     constexpr int block = 64;
     EngineRig rig (rate, block, false);
-    const int schedule = std::max (1, rig.engine->getPartitionedKernel().plan.phases);
+    const auto& plan = rig.engine->getPartitionedKernel().plan;
+    const int schedule = plan.farPartitions > 0 ? greylag::PartitionPlan::kFarPhases : std::max (1, plan.phases);
 
     std::vector<double> calls, phaseSums ((size_t) schedule, 0.0);
     std::vector<int> phaseCounts ((size_t) schedule, 0);

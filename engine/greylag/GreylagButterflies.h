@@ -75,41 +75,70 @@ inline __attribute__ ((always_inline)) void firstTwoStagesOfFour (float* __restr
     }
 }
 
-// The same for four points of which the odd ones are zero: the first stage only copies.
-template <bool forward>
-inline __attribute__ ((always_inline)) void firstTwoStagesOfTwo (float* __restrict re, float* __restrict im, float r0,
-                                                                 float i0, float r2, float i2) noexcept
+// stage<n, half> then stage<n, 2 half> in one pass over the points: each group of four is loaded
+// and stored once and takes the very arithmetic of the two stages, so the bits are theirs. wr and
+// wi are the tables' starts (the stage with half length h at index h - 1).
+template <int n, int half>
+inline __attribute__ ((always_inline)) void stagePair (float* __restrict re, float* __restrict im,
+                                                       const float* __restrict wr, const float* __restrict wi) noexcept
 {
-    re[0] = r0 + r2;
-    im[0] = i0 + i2;
-    re[2] = r0 - r2;
-    im[2] = i0 - i2;
-    if constexpr (forward)
+    const float* w1r = wr + half - 1;
+    const float* w1i = wi + half - 1;
+    const float* w2r = wr + 2 * half - 1;
+    const float* w2i = wi + 2 * half - 1;
+    for (int start = 0; start < n; start += 4 * half)
     {
-        re[1] = r0 - i2;
-        im[1] = i0 + r2;
-        re[3] = r0 + i2;
-        im[3] = i0 - r2;
-    }
-    else
-    {
-        re[1] = r0 + i2;
-        im[1] = i0 - r2;
-        re[3] = r0 - i2;
-        im[3] = i0 + r2;
+        float* r0 = re + start;
+        float* i0 = im + start;
+        float* r1 = r0 + half;
+        float* i1 = i0 + half;
+        float* r2 = r0 + 2 * half;
+        float* i2 = i0 + 2 * half;
+        float* r3 = r0 + 3 * half;
+        float* i3 = i0 + 3 * half;
+        for (int k = 0; k < half; ++k)
+        {
+            // The first stage: (0, 1) and (2, 3), both with twiddle k.
+            const float vRe01 = r1[k] * w1r[k] - i1[k] * w1i[k];
+            const float vIm01 = r1[k] * w1i[k] + i1[k] * w1r[k];
+            const float vRe23 = r3[k] * w1r[k] - i3[k] * w1i[k];
+            const float vIm23 = r3[k] * w1i[k] + i3[k] * w1r[k];
+            const float aRe0 = r0[k] + vRe01, aIm0 = i0[k] + vIm01;
+            const float aRe1 = r0[k] - vRe01, aIm1 = i0[k] - vIm01;
+            const float aRe2 = r2[k] + vRe23, aIm2 = i2[k] + vIm23;
+            const float aRe3 = r2[k] - vRe23, aIm3 = i2[k] - vIm23;
+            // The second: (0, 2) with twiddle k and (1, 3) with twiddle k + half.
+            const float vRe02 = aRe2 * w2r[k] - aIm2 * w2i[k];
+            const float vIm02 = aRe2 * w2i[k] + aIm2 * w2r[k];
+            const float vRe13 = aRe3 * w2r[k + half] - aIm3 * w2i[k + half];
+            const float vIm13 = aRe3 * w2i[k + half] + aIm3 * w2r[k + half];
+            r0[k] = aRe0 + vRe02;
+            i0[k] = aIm0 + vIm02;
+            r2[k] = aRe0 - vRe02;
+            i2[k] = aIm0 - vIm02;
+            r1[k] = aRe1 + vRe13;
+            i1[k] = aIm1 + vIm13;
+            r3[k] = aRe1 - vRe13;
+            i3[k] = aIm1 - vIm13;
+        }
     }
 }
 
 // Every stage of an n-point transform on bit-reversed input, from the one with half length
-// `half`; the twiddles of the stage with half length h start at index h - 1.
+// `half`, two at a time where two are left; the twiddles of the stage with half length h start at
+// index h - 1.
 template <int n, int half = 1>
 inline __attribute__ ((always_inline)) void stages (float* __restrict re, float* __restrict im, const float* wr,
                                                     const float* wi) noexcept
 {
-    if constexpr (half < n)
+    if constexpr (2 * half < n)
+    {
+        stagePair<n, half> (re, im, wr, wi);
+        stages<n, 4 * half> (re, im, wr, wi);
+    }
+    else if constexpr (half < n)
     {
         stage<n, half> (re, im, wr + half - 1, wi + half - 1);
-        stages<n, 2 * half> (re, im, wr, wi);
     }
 }
 

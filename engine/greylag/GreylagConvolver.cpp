@@ -9,9 +9,9 @@ namespace greylag
 namespace
 {
     // sum += the products of kernel partitions [first, last) with the input spectra they meet:
-    // partition k with the spectrum in slot (newest - k) modulo slots. Spectra are packed with
-    // `bins` real parts, then `bins` imaginary parts; bin 0 holds two real bins (0 and Nyquist),
-    // each multiplied on its own. Most of the convolution's time is spent here: a group of four
+    // partition k with the spectrum in slot (newest - k) modulo slots, at the bins' positions
+    // [fromBin, toBin) (multiples of 64). Spectra are packed with `bins` real parts, then `bins`
+    // imaginary parts; bin 0 holds two real bins (0 and Nyquist), each multiplied on its own. Most of the convolution's time is spent here: a group of four
     // vectors of bins is summed in registers while the partitions stream past (named variables,
     // not an array, so that the compiler keeps them there). Every vector width gives the same
     // float arithmetic per bin.
@@ -22,17 +22,17 @@ namespace
     inline __attribute__ ((always_inline)) void
         multiplyAccumulateIn (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict spectra,
                               const float* __restrict kernel, int bins, int first, int last, int newest,
-                              int slots) noexcept
+                              int slots, int fromBin, int toBin) noexcept
     {
         constexpr int groupBins = 4 * (int) (sizeof (Lanes) / sizeof (float));
 
-        if (first >= last)
+        if (first >= last || fromBin >= toBin)
             return;
 
         const int stride = 2 * bins;
         const float realRe = sumRe[0], realIm = sumIm[0];
 
-        for (int group = 0; group < bins; group += groupBins)
+        for (int group = fromBin; group < toBin; group += groupBins)
         {
             auto* groupRe = reinterpret_cast<Lanes*> (sumRe + group);
             auto* groupIm = reinterpret_cast<Lanes*> (sumIm + group);
@@ -66,6 +66,8 @@ namespace
             groupIm[3] = im3;
         }
 
+        if (fromBin > 0)
+            return;
         float dc = realRe, nyquist = realIm;
         for (int k = first; k < last; ++k)
         {
@@ -82,11 +84,11 @@ namespace
     // loads, like the clones (clang 14 takes all but the default one for unused).
 #define GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS                                                                      \
     float *__restrict sumRe, float *__restrict sumIm, const float *__restrict spectra,                            \
-        const float *__restrict kernel, int bins, int first, int last, int newest, int slots
+        const float *__restrict kernel, int bins, int first, int last, int newest, int slots, int fromBin, int toBin
 #if GREYLAG_SINGLE_VERSION
     void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
     {
-        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots, fromBin, toBin);
     }
 #else
 #if defined(__clang__)
@@ -95,15 +97,15 @@ namespace
 #endif
     __attribute__ ((target ("avx512f"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
     {
-        multiplyAccumulateIn<Lanes16> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+        multiplyAccumulateIn<Lanes16> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots, fromBin, toBin);
     }
     __attribute__ ((target ("avx2"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
     {
-        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots, fromBin, toBin);
     }
     __attribute__ ((target ("default"))) void multiplyAccumulate (GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS) noexcept
     {
-        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots);
+        multiplyAccumulateIn<Lanes8> (sumRe, sumIm, spectra, kernel, bins, first, last, newest, slots, fromBin, toBin);
     }
 #if defined(__clang__)
 #pragma clang diagnostic pop
@@ -112,12 +114,13 @@ namespace
 #undef GREYLAG_MULTIPLY_ACCUMULATE_ARGUMENTS
 } // namespace
 
-void Convolver::clear (int startPhase) noexcept
+void Convolver::clear (int startPhase, int farStartPhase) noexcept
 {
     headSpectra.fill (0.0f);
     tailSpectra.fill (0.0f);
     for (auto& s : tailSums)
         s.fill (0.0f);
+    farSum.fill (0.0f);
     tailOutput.fill (0.0f);
     tailInput.fill (0.0f);
     headOverlap.fill (0.0f);
@@ -126,21 +129,27 @@ void Convolver::clear (int startPhase) noexcept
     phase = startPhase;
     collecting = 0;
     tailRead = 0;
+    farNext = 0;
+    farPhase = farStartPhase;
 }
 
 void Convolver::process (const float* input, float* output, const PartitionedSpectra& kernel) noexcept
 {
-    if (kernel.plan.headPartitions == 0)
+    const auto& plan = kernel.plan;
+    if (plan.headPartitions == 0)
     {
         std::fill_n (output, kBlockSamples, 0.0f);
         return;
     }
 
     convolveHead (input, output, kernel);
-    if (kernel.plan.tailPartitions > 0)
+    if (plan.tailPartitions > 0)
     {
-        advanceTail (input, kernel);
-        addTail (output, kernel.plan.tailBlockSamples);
+        const int ringSize = plan.farPartitions > 0 ? 2 * kFarBlock : 4 * plan.tailBlockSamples;
+        advanceTail (input, kernel, ringSize);
+        if (plan.farPartitions > 0)
+            advanceFarTail (input, kernel, ringSize);
+        addTail (output, ringSize);
     }
 }
 
@@ -158,7 +167,7 @@ void Convolver::convolveHead (const float* input, float* output, const Partition
     alignas (64) float sumRe[kBlockSamples] = {};
     alignas (64) float sumIm[kBlockSamples] = {};
     multiplyAccumulate (sumRe, sumIm, headSpectra.data(), kernel.head.data(), kBlockSamples, 0, partitions,
-                        headNewest, partitions);
+                        headNewest, partitions, 0, kBlockSamples);
 
     realTransform().inverse (sumRe, sumIm, scratch.data(), size);
     for (int i = 0; i < kBlockSamples; ++i)
@@ -169,7 +178,7 @@ void Convolver::convolveHead (const float* input, float* output, const Partition
 }
 
 // This block's share of the tail's work (see PartitionPlan).
-void Convolver::advanceTail (const float* input, const PartitionedSpectra& kernel) noexcept
+void Convolver::advanceTail (const float* input, const PartitionedSpectra& kernel, int ringSize) noexcept
 {
     const auto& plan = kernel.plan;
     const int block = plan.tailBlockSamples;
@@ -188,14 +197,14 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
         transform.forwardPadded (tailInput.data(), slot, slot + block, size, TransformPart::secondHalf);
         auto& closing = tailSums[(size_t) collecting];
         multiplyAccumulate (closing.data(), closing.data() + block, tailSpectra.data(), kernel.tail.data(), block, 0,
-                            1, tailNext, partitions);
+                            1, tailNext, partitions, 0, block);
         tailNext = tailNext + 1 < partitions ? tailNext + 1 : 0;
         collecting = 1 - collecting;
     }
 
     auto& sum = tailSums[(size_t) collecting];
     multiplyAccumulate (sum.data(), sum.data() + block, tailSpectra.data(), kernel.tail.data(), block,
-                        plan.chunkStart[(size_t) c], plan.chunkStart[(size_t) c + 1], tailNext, partitions);
+                        plan.chunkStart[(size_t) c], plan.chunkStart[(size_t) c + 1], tailNext, partitions, 0, block);
 
     auto& previous = tailSums[(size_t) (1 - collecting)];
     if (c == plan.inversePhase)
@@ -206,7 +215,7 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
     {
         // The previous cycle's output starts with this block.
         transform.inverse (previous.data(), previous.data() + block, scratch.data(), size, TransformPart::secondHalf);
-        addToTailOutput (scratch.data(), size, 4 * block);
+        addToTailOutput (scratch.data(), size, ringSize);
         std::fill_n (previous.begin(), size, 0.0f);
     }
 
@@ -221,6 +230,62 @@ void Convolver::advanceTail (const float* input, const PartitionedSpectra& kerne
     phase = c + 1 < plan.phases ? c + 1 : 0;
 }
 
+// This block's share of the far tail's work (see PartitionPlan).
+void Convolver::advanceFarTail (const float* input, const PartitionedSpectra& kernel, int ringSize) noexcept
+{
+    const auto& plan = kernel.plan;
+    const int partitions = plan.farPartitions;
+    const int c = farPhase;
+    const auto& transform = realTransform();
+    float* spectra = tailSpectra.data() + plan.farOffsetFloats();
+    const float* far = kernel.tail.data() + plan.farOffsetFloats();
+    constexpr int size = 2 * kFarBlock;
+
+    // Evens as real parts and odds as imaginary ones, where the stepped transform takes them.
+    float* filling = spectra + farNext * size + c * (kBlockSamples / 2);
+    for (int i = 0; i < kBlockSamples / 2; ++i)
+    {
+        filling[i] = input[2 * i];
+        filling[kFarBlock + i] = input[2 * i + 1];
+    }
+
+    // The last cycle's block, complete: its transform, its product with partition 0, and the
+    // sum transformed back.
+    const int last = farNext > 0 ? farNext - 1 : partitions - 1;
+    float* lastRe = spectra + last * size;
+    for (int item = plan.farItemStart[(size_t) c]; item < plan.farItemStart[(size_t) c + 1]; ++item)
+    {
+        if (item < RealTransform::kForwardSteps)
+            transform.forwardStep (lastRe, lastRe + kFarBlock, item);
+        else if (item == RealTransform::kForwardSteps)
+            multiplyAccumulate (farSum.data(), farSum.data() + kFarBlock, spectra, far, kFarBlock, 0, 1, last,
+                                partitions, 0, kFarBlock);
+        else
+            transform.inverseStep (farSum.data(), farSum.data() + kFarBlock, item - RealTransform::kForwardSteps - 1,
+                                   nullptr, 0, 0);
+    }
+
+    // Its output starts with this block; the sum is left zero for this cycle's products.
+    if (c == plan.farDuePhase)
+        transform.inverseStep (farSum.data(), farSum.data() + kFarBlock, RealTransform::kInverseSteps - 1,
+                               tailOutput.data(), ringSize, tailRead);
+
+    // The products with partitions 1 and up, all of them for a run of bins at a time, so that the
+    // sums stay in registers while the partitions stream past.
+    multiplyAccumulate (farSum.data(), farSum.data() + kFarBlock, spectra, far, kFarBlock, 1, partitions, farNext,
+                        partitions, plan.farBinStart[(size_t) c], plan.farBinStart[(size_t) c + 1]);
+
+    if (c + 1 < PartitionPlan::kFarPhases)
+    {
+        farPhase = c + 1;
+    }
+    else
+    {
+        farPhase = 0;
+        farNext = farNext + 1 < partitions ? farNext + 1 : 0;
+    }
+}
+
 // Adds to the output ring from the read position on, in at most two runs.
 void Convolver::addToTailOutput (const float* samples, int count, int ringSize) noexcept
 {
@@ -232,14 +297,14 @@ void Convolver::addToTailOutput (const float* samples, int count, int ringSize) 
         out[i - first] += samples[i];
 }
 
-void Convolver::addTail (float* output, int tailBlock) noexcept
+void Convolver::addTail (float* output, int ringSize) noexcept
 {
     // The ring is a whole number of blocks long, so a block never wraps.
     float* ring = tailOutput.data() + tailRead;
     for (int i = 0; i < kBlockSamples; ++i)
         output[i] += ring[i];
     std::fill_n (ring, kBlockSamples, 0.0f);
-    tailRead = tailRead + kBlockSamples < 4 * tailBlock ? tailRead + kBlockSamples : 0;
+    tailRead = tailRead + kBlockSamples < ringSize ? tailRead + kBlockSamples : 0;
 }
 
 } // namespace greylag

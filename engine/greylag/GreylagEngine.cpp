@@ -183,7 +183,9 @@ void Engine::clearState() noexcept
     {
         c.inputBlock.fill (0.0f);
         c.outputBlock.fill (0.0f);
-        c.convolver.clear (&c == &channels[1] ? partitioned->plan.secondChannelPhase : 0);
+        const bool second = &c == &channels[1];
+        const auto& plan = partitioned->plan;
+        c.convolver.clear (second ? plan.secondChannelPhase : 0, second ? plan.farSecondChannelPhase : 0);
         c.blockPosition = 0;
         c.dryPosition = 0;
         c.dcPreviousInput = 0.0f;

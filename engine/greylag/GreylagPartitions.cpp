@@ -7,20 +7,31 @@ namespace greylag
 {
 namespace
 {
-    // 64-sample blocks per tail partition. Longer tail partitions multiply fewer bins per sample
-    // but lengthen the head, which is multiplied every block; measured per rate.
-    int phasesForRate (double sampleRate) noexcept
+    const RateClass& classFor (double sampleRate) noexcept
     {
-        if (sampleRate < 66000.0)
-            return 4;
-        if (sampleRate < 264000.0)
-            return 8;
-        return 16;
+        const RateClass* found = &kRateClasses[0];
+        for (const auto& c : kRateClasses)
+            if (sampleRate >= c.fromHz)
+                found = &c;
+        return *found;
+    }
+
+    // Shares `count` items out over phases [from, to) as evenly as whole items allow: the items
+    // of phase c are [start[c], start[c + 1]); phases outside take none.
+    template <size_t size>
+    void spreadItems (std::array<int, size>& start, int first, int count, int from, int to) noexcept
+    {
+        const int phases = std::max (to - from, 1);
+        for (int c = 0; c < (int) size; ++c)
+        {
+            const int done = std::clamp (c - from, 0, phases);
+            start[(size_t) c] = first + (int) ((long long) count * done / phases);
+        }
     }
 
     // What each half of a real transform of 2 B points costs, in products with one tail partition
-    // (B bins), measured; used only to even out the phases. The first halves reorder the samples,
-    // and the inverse's also joins the real bins.
+    // (B bins), roughly; used only to even out the phases (the block-cost benchmark shows how
+    // evenly). The forward's second half also splits the real bins, the inverse's first joins them.
     struct HalfTransformCosts
     {
         double forwardFirst, forwardSecond, inverseFirst, inverseSecond;
@@ -38,21 +49,34 @@ PartitionPlan planFor (double sampleRate, int partitions) noexcept
     PartitionPlan plan;
     partitions = std::clamp (partitions, 0, kMaxPartitions);
 
-    const int phases = phasesForRate (sampleRate);
-    const int inversePhase = std::max (phases / 4 - 1, 1);
-    const int head = phases + inversePhase + 1;
-    if (partitions <= head)
-    {
-        plan.headPartitions = partitions;
+    const auto& rateClass = classFor (sampleRate);
+    const int phases = rateClass.phases;
+    const auto counts = partitionCounts (phases, rateClass.far, partitions);
+    plan.headPartitions = counts.head;
+    if (counts.tail == 0)
         return plan;
-    }
 
-    plan.headPartitions = head;
+    const int inversePhase = std::max (phases / 4 - 1, 1);
     plan.phases = phases;
     plan.inversePhase = inversePhase;
     plan.secondChannelPhase = phases / 2;
     plan.tailBlockSamples = phases * kBlockSamples;
-    plan.tailPartitions = ((partitions - head) * kBlockSamples + plan.tailBlockSamples - 1) / plan.tailBlockSamples;
+    plan.tailPartitions = counts.tail;
+
+    if (counts.far > 0)
+    {
+        constexpr int farPhases = PartitionPlan::kFarPhases;
+        plan.farPartitions = counts.far;
+        plan.farSecondChannelPhase = farPhases / 2;
+        const int farStart = (counts.head + counts.tail * phases) * kBlockSamples;
+        plan.farDuePhase = (farStart - PartitionPlan::kFarBlockSamples) / kBlockSamples;
+        spreadItems (plan.farItemStart, 0, PartitionPlan::kFarItems, 0, plan.farDuePhase);
+        // Runs of 64 bins, which every vector width takes whole.
+        constexpr int runs = PartitionPlan::kFarBlockSamples / 64;
+        spreadItems (plan.farBinStart, 0, runs, plan.farDuePhase + 1, farPhases);
+        for (auto& start : plan.farBinStart)
+            start *= 64;
+    }
 
     // Share the products with partitions 1 and up so that every block does about the same work
     // once the halves of the transforms (and the product with partition 0) are counted, in this
@@ -102,7 +126,7 @@ PartitionedSpectraWriter::PartitionedSpectraWriter (PartitionedSpectra* spectra,
     out->plan = plan;
     // Partitions the response never reaches multiply to nothing.
     std::fill_n (out->head.begin(), plan.headPartitions * 2 * kBlockSamples, 0.0f);
-    std::fill_n (out->tail.begin(), plan.tailPartitions * 2 * plan.tailBlockSamples, 0.0f);
+    std::fill_n (out->tail.begin(), plan.spectraFloats(), 0.0f);
 }
 
 void PartitionedSpectraWriter::add (int index, double value) noexcept
@@ -111,31 +135,36 @@ void PartitionedSpectraWriter::add (int index, double value) noexcept
         return;
     const auto& plan = out->plan;
     const int headSamples = plan.headPartitions * kBlockSamples;
+    const int farStart = headSamples + plan.tailPartitions * plan.tailBlockSamples;
 
     int partition, position;
-    bool inTail;
+    Level level;
     if (index < headSamples)
     {
         partition = index / kBlockSamples;
         position = index % kBlockSamples;
-        inTail = false;
+        level = Level::head;
+    }
+    else if (index < farStart)
+    {
+        partition = (index - headSamples) / plan.tailBlockSamples;
+        position = (index - headSamples) % plan.tailBlockSamples;
+        level = Level::tail;
     }
     else
     {
-        if (plan.tailBlockSamples == 0)
-            return;
-        partition = (index - headSamples) / plan.tailBlockSamples;
-        position = (index - headSamples) % plan.tailBlockSamples;
-        inTail = true;
-        if (partition >= plan.tailPartitions)
+        partition = (index - farStart) / PartitionPlan::kFarBlockSamples;
+        position = (index - farStart) % PartitionPlan::kFarBlockSamples;
+        level = Level::far;
+        if (partition >= plan.farPartitions)
             return;
     }
 
-    if (partition != pendingPartition || inTail != pendingInTail)
+    if (partition != pendingPartition || level != pendingLevel)
     {
         transformPending();
         pendingPartition = partition;
-        pendingInTail = inTail;
+        pendingLevel = level;
         samples.fill (0.0f);
     }
     samples[(size_t) position] = (float) value;
@@ -146,9 +175,29 @@ void PartitionedSpectraWriter::transformPending() noexcept
     if (pendingPartition < 0)
         return;
 
-    const int block = pendingInTail ? out->plan.tailBlockSamples : kBlockSamples;
-    float* re = (pendingInTail ? out->tail.data() : out->head.data()) + pendingPartition * 2 * block;
-    realTransform().forwardPadded (samples.data(), re, re + block, 2 * block);
+    const auto& plan = out->plan;
+    const auto& transform = realTransform();
+    if (pendingLevel == Level::far)
+    {
+        // As the convolver transforms its input: evens and odds in place, then step by step.
+        constexpr int block = PartitionPlan::kFarBlockSamples;
+        float* re = out->tail.data() + plan.farOffsetFloats() + pendingPartition * 2 * block;
+        float* im = re + block;
+        for (int k = 0; k < block / 2; ++k)
+        {
+            re[k] = samples[(size_t) (2 * k)];
+            im[k] = samples[(size_t) (2 * k + 1)];
+        }
+        for (int step = 0; step < RealTransform::kForwardSteps; ++step)
+            transform.forwardStep (re, im, step);
+    }
+    else
+    {
+        const bool inTail = pendingLevel == Level::tail;
+        const int block = inTail ? plan.tailBlockSamples : kBlockSamples;
+        float* re = (inTail ? out->tail.data() : out->head.data()) + pendingPartition * 2 * block;
+        transform.forwardPadded (samples.data(), re, re + block, 2 * block);
+    }
     pendingPartition = -1;
 }
 

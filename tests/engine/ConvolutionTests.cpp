@@ -74,9 +74,10 @@ TEST (RealTransform, MatchesTheDiscreteTransformAndInvertsIt)
             std::complex<double> exact;
             for (int n = 0; n < size; ++n)
                 exact += (double) x[(size_t) n] * std::polar (1.0, 2.0 * std::numbers::pi * k * n / size);
+            const auto at = (size_t) RealTransform::positionOfBin (k, size);
             const std::complex<double> got = k == 0 ? std::complex<double> (re[0], 0.0)
                                              : k == size / 2 ? std::complex<double> (im[0], 0.0)
-                                                             : std::complex<double> (re[(size_t) k], im[(size_t) k]);
+                                                             : std::complex<double> (re[at], im[at]);
             worst = std::max (worst, std::abs (got - exact));
             scale = std::max (scale, std::abs (exact));
         }
@@ -109,6 +110,83 @@ TEST (RealTransform, MatchesTheDiscreteTransformAndInvertsIt)
         transform.forwardPadded (x.data(), halvesRe.data(), halvesIm.data(), size, TransformPart::secondHalf);
         EXPECT_EQ (halvesRe, re);
         EXPECT_EQ (halvesIm, im);
+    }
+}
+
+// The stepped transform of a padded signal against the discrete transform, and its inverse added
+// into a ring across the wrap; a kernel's far partitions are made by it, so it must match the
+// spectrum's packing exactly.
+TEST (RealTransform, SteppedTransformMatchesTheDiscreteTransformAndAddsItsInverseToARing)
+{
+    constexpr int size = kSteppedTransform, half = size / 2;
+    const auto& transform = realTransform();
+    std::vector<float> x ((size_t) half), re ((size_t) half), im ((size_t) half);
+    std::uint32_t seed = 5u;
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = (float) ((seed >> 8) / 8388608.0 - 1.0);
+    }
+    for (int k = 0; k < half / 2; ++k)
+    {
+        re[(size_t) k] = x[(size_t) (2 * k)];
+        im[(size_t) k] = x[(size_t) (2 * k + 1)];
+    }
+    for (int step = 0; step < RealTransform::kForwardSteps; ++step)
+        transform.forwardStep (re.data(), im.data(), step);
+
+    double worst = 0.0, scale = 0.0;
+    for (int k = 0; k <= half; ++k)
+    {
+        std::complex<double> exact;
+        for (int n = 0; n < half; ++n)
+            exact += (double) x[(size_t) n] * std::polar (1.0, 2.0 * std::numbers::pi * k * n / size);
+        const auto at = (size_t) RealTransform::positionOfBin (k, size);
+        const std::complex<double> got = k == 0      ? std::complex<double> (re[0], 0.0)
+                                         : k == half ? std::complex<double> (im[0], 0.0)
+                                                     : std::complex<double> (re[at], im[at]);
+        worst = std::max (worst, std::abs (got - exact));
+        scale = std::max (scale, std::abs (exact));
+    }
+    EXPECT_LT (worst / scale, 2e-6);
+
+    constexpr int start = size - 3 * 64;
+    std::vector<float> ring ((size_t) size, 0.25f);
+    for (int step = 0; step < RealTransform::kInverseSteps; ++step)
+        transform.inverseStep (re.data(), im.data(), step, ring.data(), size, start);
+    for (int n = 0; n < size; ++n)
+    {
+        const float expected = 0.25f + (n < half ? x[(size_t) n] : 0.0f);
+        ASSERT_NEAR (ring[(size_t) ((start + n) % size)], expected, 2e-6) << n;
+    }
+    EXPECT_EQ (re, std::vector<float> ((size_t) half, 0.0f));
+    EXPECT_EQ (im, std::vector<float> ((size_t) half, 0.0f));
+}
+
+// Every rate's plan covers its kernel, fits the spectra's room, and where it has a far tail,
+// gives that tail's output inside the far cycle with phases left for its products.
+TEST (Partitions, PlansCoverTheKernelAndFitAtEveryRate)
+{
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 64000.0, 250000.0,
+                         132000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int partitions = partitionsForRate (rate);
+        const auto plan = planFor (rate, partitions);
+        const int covered = plan.headPartitions * kBlockSamples + plan.tailPartitions * plan.tailBlockSamples
+                            + plan.farPartitions * PartitionPlan::kFarBlockSamples;
+        EXPECT_GE (covered, partitions * kBlockSamples);
+        EXPECT_LE (plan.spectraFloats(), PartitionedSpectra::kTailFloats);
+        EXPECT_LE (plan.headPartitions, PartitionPlan::kMaxHeadPartitions);
+        if (rate >= 132000.0)
+        {
+            EXPECT_GE (plan.farPartitions, 2);
+            EXPECT_GT (plan.farDuePhase, 0);
+            EXPECT_LT (plan.farDuePhase, PartitionPlan::kFarPhases - 1);
+            EXPECT_EQ (plan.farItemStart[(size_t) plan.farDuePhase], PartitionPlan::kFarItems);
+            EXPECT_EQ (plan.farBinStart[(size_t) plan.farDuePhase + 1], 0);
+            EXPECT_EQ (plan.farBinStart[(size_t) PartitionPlan::kFarPhases], PartitionPlan::kFarBlockSamples);
+        }
     }
 }
 
