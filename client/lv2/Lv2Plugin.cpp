@@ -43,10 +43,29 @@ namespace
         return peak > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
     }
 
+    // Running maxima in the four lanes of a register (any x86-64 has one), since the compiler
+    // keeps a plain loop scalar; a maximum is the same whatever the order, and samples that are not
+    // numbers are passed over.
     float peakOf (const float* samples, uint32_t n) noexcept
     {
+        typedef float Float4 __attribute__ ((vector_size (16)));
+        typedef int Mask4 __attribute__ ((vector_size (16)));
+        constexpr uint32_t lanes = 4;
+        const Mask4 magnitude = (Mask4 {} | 0x7fffffff);
+        Float4 largest {};
+        uint32_t i = 0;
+        for (; i + lanes <= n; i += lanes)
+        {
+            Float4 v;
+            std::memcpy (&v, samples + i, sizeof (v));
+            const auto a = (Float4) ((Mask4) v & magnitude);
+            const Mask4 larger = largest < a;
+            largest = (Float4) (((Mask4) a & larger) | ((Mask4) largest & ~larger));
+        }
         float peak = 0.0f;
-        for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t k = 0; k < lanes; ++k)
+            peak = juce::jmax (peak, largest[k]);
+        for (; i < n; ++i)
             peak = juce::jmax (peak, std::abs (samples[i]));
         return peak;
     }
