@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelderwick::hw
 {
@@ -36,7 +37,11 @@ Processor::Processor (UnitSpec unit)
         unitParameters.push_back (parameters.getParameter (p.id));
     bypassParameter = parameters.getParameter (bypassId);
     for (auto* p : unitParameters)
+    {
         values.push_back (p->getDefaultValue());
+        floatParameters.push_back (dynamic_cast<juce::AudioParameterFloat*> (p));
+        lastPlainValues.push_back (std::numeric_limits<float>::quiet_NaN());
+    }
     buildProgramOrder();
 
     setLatencySamples (port->latencySamples());
@@ -87,8 +92,17 @@ int Processor::bypassIndex() const
 void Processor::readParameterValues() noexcept
 {
     for (size_t i = 0; i < unitParameters.size(); ++i)
+    {
+        if (auto* p = floatParameters[i])
+        {
+            const float plain = p->get();
+            if (plain == lastPlainValues[i])
+                continue;
+            lastPlainValues[i] = plain;
+        }
         if (const float v = unitParameters[i]->getValue(); std::isfinite (v))
             values[i] = juce::jlimit (0.0f, 1.0f, v);
+    }
 }
 
 void Processor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)

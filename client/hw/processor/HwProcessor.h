@@ -140,6 +140,10 @@ private:
     std::vector<juce::RangedAudioParameter*> unitParameters;
     juce::RangedAudioParameter* bypassParameter = nullptr;
     std::vector<float> values;
+    // The float parameters (null for the others) and the plain values last read from them: a
+    // value that did not move is not normalised again every block.
+    std::vector<juce::AudioParameterFloat*> floatParameters;
+    std::vector<float> lastPlainValues;
     std::vector<float> monoScratch;
     std::vector<float> dryRing;
     int dryLength = 0;
