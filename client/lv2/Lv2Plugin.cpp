@@ -235,7 +235,7 @@ void Plugin::processPiece (uint32_t offset, uint32_t length, float& inPeak, floa
 
 void Plugin::run (uint32_t numSamples) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
+    // The processor's block keeps denormals away; the controls and the copies need no guard.
     readControls();
     readMidi (numSamples);
 

@@ -2,6 +2,8 @@
 
 #include "TamberloUnitTable.h"
 
+#include <client/hw/core/HwNoDenormals.h>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -194,7 +196,7 @@ void TamberloPort::process (float* left, float* right, int numSamples)
 
     // The probes and offline renders call the port directly; decaying envelopes and filter
     // memories must not slow any of them down with denormals.
-    const juce::ScopedNoDenormals noDenormals;
+    const kelderwick::hw::NoDenormals noDenormals;
 
     const int capacity = (int) gainTrace.size();
     for (int start = 0; start < numSamples; start += capacity)

@@ -1,5 +1,7 @@
 #include "HwProcessor.h"
 
+#include <client/hw/core/HwNoDenormals.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -166,7 +168,7 @@ void Processor::clearDry() noexcept
 
 void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const NoDenormals noDenormals;
     midiLearn.processMidi (midi);
 
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
