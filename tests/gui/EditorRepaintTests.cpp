@@ -69,11 +69,14 @@ TEST (EditorRepaint, QuietTickMarksNothing)
     for (const auto stripOpen : { true, false })
     {
         live.editor->setDisplayOpen (stripOpen);
-        // The level readouts fall at their own pace in wall-clock time.
-        for (int i = 0; i < 200; ++i)
+        // The level readouts fall at their own pace in wall-clock time (a 0.3 s follower, from
+        // the first block's level down to the floor): give them several seconds, however fast
+        // the ticks run.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (juce::Time::getMillisecondCounterHiRes() - start < 2500.0)
         {
             live.tick (0.0f);
-            juce::Thread::sleep (5);
+            juce::Thread::sleep (10);
         }
         test::paintToImage (*live.editor);
 
