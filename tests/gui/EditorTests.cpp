@@ -128,6 +128,52 @@ TEST (Editor, ClosingTheStripKeepsTheZoom)
     EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.25f * (float) editor.baseHeightFor (true)));
 }
 
+// The standalone window hands each size the editor takes to the window manager, whose late
+// answers come back as resizes: the strip closes and opens straight to the new size, and leaves
+// limits and a ratio that a host's check of that size gives back unchanged.
+TEST (Editor, TogglingTheStripGoesStraightToTheNewSize)
+{
+    EditorFixture f;
+    auto& editor = *f.editor;
+    struct Sizes : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+        {
+            if (wasResized)
+                seen.push_back (c.getBounds().toString().toStdString());
+        }
+        std::vector<std::string> seen;
+    } sizes;
+
+    for (const auto zoom : { 1.0f, 1.25f })
+    {
+        SCOPED_TRACE (zoom);
+        editor.setSize (juce::roundToInt (1200.0f * zoom),
+                        juce::roundToInt (zoom * (float) editor.baseHeightFor (true)));
+        editor.addComponentListener (&sizes);
+        for (const auto open : { false, true, false, true })
+        {
+            sizes.seen.clear();
+            editor.setDisplayOpen (open);
+            const auto wanted = juce::Rectangle<int> (juce::roundToInt (1200.0f * zoom),
+                                                      juce::roundToInt (zoom * (float) editor.baseHeightFor (open)));
+            EXPECT_EQ (sizes.seen, std::vector<std::string> { wanted.toString().toStdString() })
+                << (open ? "opened" : "closed");
+
+            auto* limits = editor.getConstrainer();
+            ASSERT_NE (limits, nullptr);
+            EXPECT_DOUBLE_EQ (limits->getFixedAspectRatio(), 1200.0 / editor.baseHeightFor (open));
+            EXPECT_EQ (limits->getMinimumHeight(), juce::roundToInt (0.75f * (float) editor.baseHeightFor (open)));
+            EXPECT_GE (limits->getMaximumHeight(), wanted.getHeight());
+            auto checked = wanted;
+            limits->checkBounds (checked, wanted, {}, false, false, true, true);
+            EXPECT_EQ (checked, wanted);
+            EXPECT_TRUE (editor.isResizable());
+        }
+        editor.removeComponentListener (&sizes);
+    }
+}
+
 TEST (Editor, UnitWithoutDisplaysNeverOpensTheStrip)
 {
     EditorFixture f (

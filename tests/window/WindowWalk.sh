@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The standalone app's real window driven as a person drives it (the shared walk tool: Xvfb, a
-# window manager, xdotool): it opens within a small HiDPI screen, Ctrl+Z undoes a knob turn, and
-# a menu grows with the window's zoom once, not twice.
+# window manager, xdotool): it opens within a small HiDPI screen, Ctrl+Z undoes a knob turn, a
+# menu grows with the window's zoom once, not twice, and the display strip closed and opened again
+# brings the window back to the same sizes each time.
 #   WindowWalk.sh WALK_TOOL STANDALONE WORK_DIR
 set -euo pipefail
 walk=$1 app=$2 work=$3
 [ -x "$walk" ] || { echo "WindowWalk: no walk tool at $walk; skipped"; exit 77; }
 rm -rf "$work"; mkdir -p "$work"
 fail() { echo "WindowWalk: $*" >&2; exit 1; }
+viewSizes=""
 
 # 1. A 2x desktop of 1800 x 1200 pixels: the whole window on the screen.
 "$walk" --scale 2 --size 1800x1200 "$work/hidpi" -- "$app" <<'STEPS' >"$work/hidpi.log"
@@ -63,4 +65,31 @@ first=$(menuHeight "$work/keys.log") second=$(menuHeight "$work/zoomed.log")
 ratio=$(awk -v a="$first" -v b="$second" 'BEGIN { printf "%.2f", b / a }')
 awk -v r="$ratio" 'BEGIN { exit !(r >= 1.42 && r <= 1.58) }' ||
     fail "the menu is $first px high at 100 % and $second px at 150 % (x$ratio); it should grow x1.5"
-echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio)"
+# 4. VIEW clicked ten times at 1x and 2x: every closed window as wide as the open one and one
+# height, every open one the size it opened at. The window manager answers each resize late, so a passing size the editor took on its
+# way to the new one came back as a resize of the window and zoomed it.
+for s in 1 2; do
+    {
+        echo "wait 2"; echo "geometry"
+        for i in 1 2 3 4 5; do
+            echo "click $((1003 * s)) $((86 * s))"; echo "wait 1"; echo "geometry"
+            echo "click $((1003 * s)) $((86 * s))"; echo "wait 1"; echo "geometry"
+        done
+        echo "shot reopened"
+    } | "$walk" --scale $s --size $((1920 * s))x$((1300 * s)) "$work/view$s" -- "$app" >"$work/view$s.log"
+    sizes=$(sed -n 's/^window \([0-9]*x[0-9]*\) at .*/\1/p' "$work/view$s.log" | tr '\n' ' ')
+    set -- $sizes
+    [ $# -eq 11 ] || fail "at ${s}x, $# window sizes were seen, not 11: $sizes"
+    opened=$1 closed=$2
+    [ "$opened" != "$closed" ] || fail "at ${s}x, VIEW did not close the display strip ($opened)"
+    [ "${closed%x*}" = "${opened%x*}" ] || fail "at ${s}x, closing the strip changed the zoom: $opened -> $closed"
+    shift
+    while [ $# -gt 0 ]; do
+        [ "$1" = "$closed" ] && [ "$2" = "$opened" ] ||
+            fail "at ${s}x, the window went $sizes; closed it should be $closed, open $opened each time"
+        shift 2
+    done
+    viewSizes="$viewSizes ${s}x: $opened / $closed;"
+done
+
+echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;}"

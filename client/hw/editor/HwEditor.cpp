@@ -292,16 +292,28 @@ void Editor::applyDisplayState()
     const auto W = designWidth, H = designHeight;
     const auto fits = zoomThatFits();
     const auto smallest = juce::jmin (smallestZoom, fits);
-    setResizeLimits (juce::roundToInt (smallest * (float) W), juce::roundToInt (smallest * (float) H),
-                     juce::roundToInt (fits * (float) W), juce::roundToInt (fits * (float) H));
-    if (auto* limits = getConstrainer())
-        limits->setFixedAspectRatio ((double) W / (double) H);
+    const auto minW = juce::roundToInt (smallest * (float) W), minH = juce::roundToInt (smallest * (float) H);
+    const auto maxW = juce::roundToInt (fits * (float) W), maxH = juce::roundToInt (fits * (float) H);
+    const auto ratio = (double) W / (double) H;
     // A new window opens at 100 %, or at the largest listed size below it that fits, or smaller
     // still on a screen where none does.
     auto z = juce::jmin (wanted, fits);
     if (getWidth() <= 0 && z < 1.0f && z >= smallestZoom)
         z = smallestZoom;
+
+    // The new limits and ratio go in together, before the new size, and setResizeLimits comes after
+    // it: it checks the size the editor has, and the old size checked against the new limits with
+    // the old ratio was a passing size (1553 x 572 on the way from 1200 x 442 to 1200 x 762). The
+    // standalone window handed it to the window manager, whose late answer came back as a resize
+    // of the window and zoomed it.
+    if (auto* limits = getConstrainer())
+    {
+        limits->setSizeLimits (minW, minH, maxW, maxH);
+        limits->setFixedAspectRatio (ratio);
+    }
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
+    setResizeLimits (minW, minH, maxW, maxH);
+    getConstrainer()->setFixedAspectRatio (ratio);
     menuBar.repaint();
 }
 
