@@ -40,7 +40,7 @@ struct LiveEditor
             processor->processBlock (buffer, midi);
             ++n;
         }
-        editor->timerCallback();
+        editor->tick();
     }
 
     juce::Rectangle<int> areaOf (const juce::Component& c) const
