@@ -32,7 +32,7 @@ struct LiveEditor
             processor->processBlock (buffer, midi);
             ++n;
         }
-        editor->timerCallback();
+        editor->tick();
     }
 
     std::unique_ptr<kelderwick::hw::Processor> processor { static_cast<kelderwick::hw::Processor*> (
@@ -71,7 +71,7 @@ void editorTick (benchmark::State& state)
         for (int b = 0; b < 3; ++b)
             processor.processBlock (live.buffer, live.midi);
         state.ResumeTiming();
-        live.editor->timerCallback();
+        live.editor->tick();
     }
 }
 BENCHMARK (editorTick)->Unit (benchmark::kMicrosecond);

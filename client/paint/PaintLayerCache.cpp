@@ -7,6 +7,22 @@ namespace kelderwick::paint
 
 bool LayerCache::enabled = true;
 
+namespace
+{
+    bool isOpaque (const juce::Image& image)
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+            for (int x = 0; x < pixels.width; ++x)
+                if (line[x].getAlpha() != 255)
+                    return false;
+        }
+        return true;
+    }
+} // namespace
+
 juce::Point<float> deviceOrigin (const juce::Component& component, float scale)
 {
     const auto* top = component.getTopLevelComponent();
@@ -49,9 +65,14 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& component,
             return;
         }
         image = juce::Image (juce::Image::ARGB, pw, ph, true, juce::SoftwareImageType());
-        juce::Graphics layer (image);
-        layer.addTransform (juce::AffineTransform::scale (s).translated (fraction));
-        paintLayer (layer);
+        {
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::scale (s).translated (fraction));
+            paintLayer (layer);
+        }
+        // A layer that covers every pixel copies as plain colour (no blending per pixel).
+        if (isOpaque (image))
+            image = image.convertedToFormat (juce::Image::RGB);
     }
 
     juce::Graphics::ScopedSaveState state (g);
@@ -62,7 +83,9 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& component,
 
 size_t LayerCache::bytes() const
 {
-    return image.isValid() ? (size_t) image.getWidth() * (size_t) image.getHeight() * 4 : 0;
+    if (! image.isValid())
+        return 0;
+    return (size_t) image.getWidth() * (size_t) image.getHeight() * (image.getFormat() == juce::Image::RGB ? 3 : 4);
 }
 
 } // namespace kelderwick::paint

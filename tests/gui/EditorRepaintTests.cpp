@@ -40,7 +40,7 @@ struct LiveEditor
             processor->processBlock (buffer, midi);
             ++n;
         }
-        editor->timerCallback();
+        editor->tick();
     }
 
     juce::Rectangle<int> areaOf (const juce::Component& c) const
@@ -119,8 +119,9 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
             needle = n;
         else if (auto* r = dynamic_cast<hw::ReadoutsDisplay*> (display.get()))
             readouts = r;
-        else
-            allowed.push_back (editor.getLocalArea (display.get(), display->glass().getSmallestIntegerContainer()));
+        else // the history's trace reaches past its glass's rim by a pixel
+            allowed.push_back (
+                editor.getLocalArea (display.get(), display->glass().expanded (2.0f).getSmallestIntegerContainer()));
     }
     ASSERT_NE (needle, nullptr);
     ASSERT_NE (readouts, nullptr);
@@ -193,4 +194,43 @@ TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
         // Parts that skip painting what they cover must still cover every pixel of the window.
         EXPECT_EQ (seams, 0) << "zoom " << zoom << ", scale " << scale << ": pixels the window left unpainted";
     }
+}
+
+// Painting only what a tick marks keeps the window true: between whole paints before and after a
+// tick, no pixel outside the marked areas changes (a trace, halo or label left stale would).
+TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
+{
+    LiveEditor live;
+    for (int i = 0; i < 20; ++i)
+        live.tick (0.5f);
+
+    for (const auto scale : { 1.0f, 2.0f })
+        for (int t = 0; t < 8; ++t)
+        {
+            const auto before = test::paintToImage (*live.editor, scale);
+            auto& log = test::RepaintLog::attach (*live.editor);
+            live.tick (0.15f + 0.1f * (float) t); // the level climbs: the transfer point moves
+            const auto areas = log.areas;
+            log.detach();
+            const auto after = test::paintToImage (*live.editor, scale);
+
+            const auto w = after.getWidth(), h = after.getHeight();
+            std::vector<char> marked ((size_t) (w * h), 0);
+            for (const auto& area : areas)
+            {
+                const auto r = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ w, h });
+                for (int y = r.getY(); y < r.getBottom(); ++y)
+                    std::fill_n (marked.begin() + y * w + r.getX(), r.getWidth(), 1);
+            }
+            const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly),
+                b (after, juce::Image::BitmapData::readOnly);
+            int stale = 0;
+            juce::Point<int> first;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (! marked[(size_t) (y * w + x)] && a.getPixelColour (x, y) != b.getPixelColour (x, y))
+                        if (stale++ == 0)
+                            first = { x, y };
+            EXPECT_EQ (stale, 0) << "scale " << scale << ", tick " << t << ": first at " << first.toString();
+        }
 }

@@ -122,7 +122,7 @@ TEST (Editor, ClosingTheStripKeepsTheZoom)
 
     // Another editor on the same instance changes the view property; the next tick follows it.
     f.processor->setViewProperty ("displayOpen", true);
-    editor.timerCallback();
+    editor.tick();
     EXPECT_TRUE (editor.displayShown);
     EXPECT_EQ (editor.getWidth(), 1500);
     EXPECT_EQ (editor.getHeight(), juce::roundToInt (1.25f * (float) editor.baseHeightFor (true)));
@@ -630,7 +630,7 @@ TEST (Editor, TickDrainsTheTapsIntoFaceAndDisplays)
                 buffer.setSample (ch, i, 0.9f * std::sin (0.0654f * (float) (block * 512 + i)));
         processor.processBlock (buffer, midi);
         if (block % 4 == 3)
-            editor.timerCallback();
+            editor.tick();
     }
     const auto grDb = processor.getTaps().latestGrDb.load();
     ASSERT_LT (grDb, -3.0f) << "the limiter is working";
@@ -663,7 +663,7 @@ TEST (Editor, FeedingTheFaceAndDisplaysAllocatesNothing)
     for (int tick = 0; tick < 20; ++tick)
     {
         run (3);
-        editor.timerCallback();
+        editor.tick();
     }
 
     run (3);

@@ -183,12 +183,22 @@ TEST (MidiLearn, DamagedControllerMessagesAreIgnored)
     EXPECT_EQ (ch, 2);
 }
 
-// A loaded instance that plays nothing slows its own timers to twice a second, and the first
-// block brings them back.
-TEST (MidiLearn, TimerSlowsDownWhileNoAudioRuns)
+// The timer slows to twice a second once it has had nothing to do for a second: no audio, or
+// audio with no mapping and no learn to serve. Learning or a mapping brings it back at once, and
+// then blocks keep it going.
+TEST (MidiLearn, TimerSlowsDownWhileItHasNothingToDo)
 {
     kwt7::test::LimiterFixture f;
     auto& learn = f.processor->getMidiLearn();
+    auto quietSecond = [&] (bool withBlocks)
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            if (withBlocks)
+                f.block();
+            learn.timerCallback();
+        }
+    };
     for (int i = 0; i < 59; ++i)
         learn.timerCallback();
     EXPECT_FALSE (learn.pace.isIdle()) << "a second has not passed yet";
@@ -198,12 +208,30 @@ TEST (MidiLearn, TimerSlowsDownWhileNoAudioRuns)
 
     f.block();
     learn.timerCallback();
-    EXPECT_FALSE (learn.pace.isIdle());
-    EXPECT_EQ (learn.getTimerInterval(), 1000 / 60);
+    EXPECT_TRUE (learn.pace.isIdle()) << "audio alone gives a controller nothing to do";
 
+    learn.armFor ("mix");
+    EXPECT_FALSE (learn.pace.isIdle()) << "a learn wakes it before the next tick";
+    EXPECT_EQ (learn.getTimerInterval(), 1000 / 60);
+    f.controller (1, 7, 64);
+    f.block();
+    learn.timerCallback();
+    int cc = 0, ch = 0;
+    ASSERT_TRUE (learn.getMappingFor ("mix", cc, ch));
+
+    quietSecond (true);
+    EXPECT_FALSE (learn.pace.isIdle()) << "playing with a mapping";
     // Controller values queued by the audio thread are still applied on the next tick.
     f.controller (1, 7, 127);
     f.block();
     learn.timerCallback();
-    EXPECT_FALSE (learn.pace.isIdle());
+    quietSecond (true);
+    EXPECT_EQ (f.param ("mix").getValue(), 1.0f);
+
+    quietSecond (false);
+    EXPECT_TRUE (learn.pace.isIdle()) << "a mapping but no audio";
+    learn.clearAllMappings();
+    f.block();
+    learn.timerCallback();
+    EXPECT_TRUE (learn.pace.isIdle());
 }

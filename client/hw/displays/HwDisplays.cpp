@@ -153,7 +153,30 @@ void TransferDisplay::feed (const UiFeed& uiFeed)
     points[(size_t) writeIndex] = { inLevel, outLevel };
     writeIndex = (writeIndex + 1) % trailLength;
     pointCount = juce::jmin (pointCount + 1, trailLength);
-    repaint (glass().getSmallestIntegerContainer());
+    // The trail loses its oldest point and gains a newest: only the area both trails cover changes.
+    const auto before = shownTrail;
+    shownTrail = trailBounds();
+    repaint (before.getUnion (shownTrail).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> TransferDisplay::trailBounds() const
+{
+    if (pointCount == 0)
+        return {};
+    const auto plot = plotArea (glass());
+    const auto oldest = (writeIndex - pointCount + trailLength) % trailLength;
+    auto low = toPoint (plot, points[(size_t) oldest].first, points[(size_t) oldest].second), high = low;
+    for (int i = 1; i < pointCount; ++i)
+    {
+        const auto& [in, out] = points[(size_t) ((oldest + i) % trailLength)];
+        const auto p = toPoint (plot, in, out);
+        low = { juce::jmin (low.x, p.x), juce::jmin (low.y, p.y) };
+        high = { juce::jmax (high.x, p.x), juce::jmax (high.y, p.y) };
+    }
+    // The newest point's 14-pixel halo, and a pixel for smoothing.
+    return juce::Rectangle<float>::leftTopRightBottom (low.x, low.y, high.x, high.y)
+        .expanded (8.0f)
+        .getIntersection (glass());
 }
 
 juce::Rectangle<float> TransferDisplay::plotArea (juce::Rectangle<float> glassArea) const
@@ -188,9 +211,11 @@ void TransferDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float
                    juce::Justification::centredRight);
     drawGridLabel (g, "OUT", { plot.getX() - 30.0f, plot.getY(), 28.0f, 12.0f }, juce::Justification::centredRight);
 
+    // A hair steeper than 45 degrees: at exactly 45 the renderer's sampling of each dash flips
+    // with the last bit of its device position, so the kept layer and the window would differ.
     juce::Path unity, dashedUnity;
     unity.startNewSubPath (plot.getBottomLeft());
-    unity.lineTo (plot.getTopRight());
+    unity.lineTo (plot.getRight() - 0.001f * side, plot.getY());
     const float unityDashes[] = { 4.0f, 4.0f };
     juce::PathStrokeType (1.0f).createDashedStroke (dashedUnity, unity, unityDashes, 2);
     g.setColour (theme.displayInk.withMultipliedAlpha (0.4f));

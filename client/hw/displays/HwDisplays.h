@@ -75,6 +75,7 @@ public:
     void feed (const UiFeed& feed) override;
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
     void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
     juce::String caption() const override { return measuredRatio(); }
     // The square the curve is plotted in, and a level pair's place in it.
     juce::Rectangle<float> plotArea (juce::Rectangle<float> glass) const;
@@ -87,6 +88,9 @@ public:
     Curve curve;
 
 private:
+    // Where the trail and its newest point are drawn, in the display's coordinates.
+    juce::Rectangle<float> trailBounds() const;
+    juce::Rectangle<float> shownTrail;
     juce::Path strokedGlow, strokedLine;
     Curve strokedCurve; // the curve the kept outlines were made from
     juce::Rectangle<float> strokedPlot;
@@ -109,6 +113,7 @@ public:
     void settingsMoved() override;
     float preferredWidth() const override { return 132.0f; }
     void paintGlass (juce::Graphics& g, juce::Rectangle<float> glass) override;
+    bool keepsStaticLayer() const override { return true; }
 
     std::function<juce::String()> modeLine;
     juce::String shownModeLine; // as last painted, so a tick without audio still follows it
@@ -135,6 +140,8 @@ public:
     void paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glass) override;
     bool keepsStaticLayer() const override { return true; }
     juce::String caption() const override { return "6 S"; }
+    // The glass less the time and level labels' margins.
+    static juce::Rectangle<float> plotArea (juce::Rectangle<float> glass);
 
     static constexpr int length = 180;
     std::array<float, length> gr, inDb, outDb;
@@ -172,8 +179,8 @@ public:
     int startMode = 1;
     float position = 0.6857f;
     float velocity = 0.0f;
-    float shownPosition = -10.0f; // as last painted
-    int shownMode = -1;           // the mode the kept dial shows
+    float shownPosition = 0.6857f; // where the last repaint asked for the needle
+    int shownMode = -1;            // the mode the kept dial shows
 };
 
 // Eight seconds of input and output peaks, with the threshold when the unit reports one.

@@ -242,14 +242,21 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
     if (range != previousRange)
         staticChanged();
     // Once every column holds the same values, scrolling them on changes nothing.
+    // The labels beside and under the plot stay; the trace's stroke reaches a pixel past the
+    // plot's edge, over the glass's rim at the top.
     if (steadyColumns < length)
-        repaint (glass().getSmallestIntegerContainer());
+        repaint (plotArea (glass()).expanded (2.0f).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> GrHistoryDisplay::plotArea (juce::Rectangle<float> glassArea)
+{
+    return glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
 }
 
 void GrHistoryDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
-    const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
+    const auto plot = plotArea (glassArea);
     if (plot.isEmpty())
         return;
 
@@ -284,7 +291,7 @@ void GrHistoryDisplay::paintGlassStatic (juce::Graphics& g, juce::Rectangle<floa
 void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> glassArea)
 {
     const auto& theme = lookAndFeel.theme;
-    const auto plot = glassArea.withTrimmedRight (34.0f).withTrimmedBottom (14.0f);
+    const auto plot = plotArea (glassArea);
     if (plot.isEmpty())
         return;
 
@@ -354,6 +361,7 @@ NeedleDisplay::NeedleDisplay (const LookAndFeel& lf, const juce::String& source)
 {
     startMode = source == "in" ? 0 : source == "out" ? 2 : 1;
     position = startMode == 1 ? 0.6857f : 0.0f;
+    shownPosition = position;
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -387,13 +395,19 @@ void NeedleDisplay::feed (const UiFeed& uiFeed)
 
     stepNeedle (position, velocity, target, uiFeed.dt);
     // The kept dial names a mode; the view may have been switched from elsewhere since.
+    // The needle is drawn where a repaint last asked for it, so a paint for any other reason draws
+    // it there too: moves too small to see do not leave it torn between two places.
     if (m != shownMode)
     {
         staticChanged();
         repaint();
+        shownPosition = position;
     }
     else if (std::abs (position - shownPosition) > 1.0e-3f)
+    {
         repaint (needleBounds (shownPosition).getUnion (needleBounds (position)).getSmallestIntegerContainer());
+        shownPosition = position;
+    }
 }
 
 NeedleDisplay::Dial NeedleDisplay::dial() const
@@ -502,7 +516,6 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
 {
     const auto& theme = lookAndFeel.theme;
     const auto [meter, pivot, l] = dial();
-    shownPosition = position;
     auto degreesFor = [] (float p) { return 100.0f * p - 50.0f; };
 
     {
@@ -510,7 +523,7 @@ void NeedleDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
         g.reduceClipRegion (meter.toNearestInt());
         juce::Path needle;
         needle.startNewSubPath (pivot);
-        needle.lineTo (along (pivot, degreesFor (position), 0.95f * l));
+        needle.lineTo (along (pivot, degreesFor (shownPosition), 0.95f * l));
         g.setColour (theme.traceA.withMultipliedAlpha (0.25f));
         g.strokePath (needle, juce::PathStrokeType (4.0f));
         g.setColour (theme.traceA);

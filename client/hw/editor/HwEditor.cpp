@@ -104,7 +104,6 @@ Editor::Editor (Processor& p)
 
 Editor::~Editor()
 {
-    stopTimer();
     processor.getMidiLearn().onChange = nullptr;
     processor.getTaps().wantSamples.store (false);
     tooltipWindow.setLookAndFeel (nullptr);
@@ -367,13 +366,8 @@ void Editor::resized()
     noticesOverlay.setBounds (getLocalBounds());
 }
 
-void Editor::visibilityChanged()
-{
-    updateTimer();
-}
 void Editor::parentHierarchyChanged()
 {
-    updateTimer();
     // Once the window is on its screen.
     juce::MessageManager::callAsync ([weak = juce::WeakReference<Editor> (this)]
                                      {
@@ -398,16 +392,20 @@ void Editor::shrinkToFit()
         setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
 }
 
-void Editor::updateTimer()
+//==============================================================================
+void Editor::onVBlank()
 {
-    if (! isShowing())
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimerHz (tickHz);
+    const auto period = 1000.0 / tickHz;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    // Within a few milliseconds of due counts as due, so a 60 Hz refresh that comes a hair early
+    // is not skipped; falling behind is not made up in a burst.
+    if (now < nextTickMs - 4.0 || ! isShowing())
+        return;
+    nextTickMs = (now - nextTickMs > period ? now : nextTickMs) + period;
+    tick();
 }
 
-//==============================================================================
-void Editor::timerCallback()
+void Editor::tick()
 {
     // A minimised window shows nothing: the feed is only drained, so the next tick starts fresh.
     if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())

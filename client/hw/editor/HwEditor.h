@@ -17,7 +17,7 @@ class Processor;
 // bar, laid out at a design size and zoomed as a whole to the window. A 30 Hz tick moves the
 // meters from the audio side to the face and displays. Its commands and menus live in
 // HwEditorCommands.cpp.
-class Editor : public juce::AudioProcessorEditor, public FaceHost, private juce::Timer
+class Editor : public juce::AudioProcessorEditor, public FaceHost
 {
 public:
     enum class Shape
@@ -52,7 +52,6 @@ public:
     void setDisplayOpen (bool open);
     void applyDisplayState();
     void layoutContent();
-    void updateTimer();
     void shrinkToFit();
     juce::String barSignature() const;
     juce::String learnBanner() const;
@@ -107,7 +106,6 @@ public:
     // User preset files in the preset folder, natural order, case ignored.
     static juce::Array<juce::File> listPresetFiles (const juce::File& folder, const juce::String& extension);
 
-    void visibilityChanged() override;
     void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -167,11 +165,18 @@ public:
     static constexpr int tickHz = 30;
 
     // The 30 Hz tick; public so that tests can step it.
-    void timerCallback() override;
+    void tick();
 
 private:
     void repaintLearnViews();
     juce::RangedAudioParameter* parameterFor (const ControlSpec& spec) const;
+    void onVBlank();
+
+    // The tick rides on the window's own refresh, which the framework runs anyway: every other
+    // refresh at 60 Hz, and 30 a second on average at other rates. The tick's repaints are then
+    // painted in the same wake-up. A window that is not showing gets no refresh, so no tick.
+    double nextTickMs = 0.0;
+    juce::VBlankAttachment vblank { this, [this] { onVBlank(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Editor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)

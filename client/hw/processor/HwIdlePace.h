@@ -21,6 +21,17 @@ public:
     // Audio thread: a block went through.
     void blockDone() noexcept { blocks.fetch_add (1, std::memory_order_relaxed); }
 
+    // Message thread: there is work for the timer now, whatever the blocks say.
+    void wake()
+    {
+        quietTicks = 0;
+        if (idle)
+        {
+            idle = false;
+            timer.startTimerHz (hz);
+        }
+    }
+
     // Message thread, first thing in the timer's callback.
     void tick()
     {

@@ -28,7 +28,10 @@ MidiLearn::~MidiLearn()
 
 void MidiLearn::processMidi (const juce::MidiBuffer& midi) noexcept
 {
-    pace.blockDone();
+    // Without a mapping or a learn in progress no controller does anything, so a playing
+    // instance lets its timer idle.
+    if (listening.load (std::memory_order_relaxed))
+        pace.blockDone();
     const auto current = audioState.load (std::memory_order_acquire);
     if (midi.isEmpty())
         return;
@@ -210,6 +213,7 @@ void MidiLearn::setLearnMode (bool on)
         captured.store (false);
         state = State::Idle;
         audioState.store (State::Idle, std::memory_order_release);
+        updateListening();
     }
     notify();
 }
@@ -218,7 +222,16 @@ void MidiLearn::setState (State newState)
 {
     state = newState;
     audioState.store (newState, std::memory_order_release);
+    updateListening();
     notify();
+}
+
+void MidiLearn::updateListening()
+{
+    const auto now = ! mappings.empty() || state == State::Listening;
+    if (now && ! listening.load (std::memory_order_relaxed))
+        pace.wake();
+    listening.store (now, std::memory_order_relaxed);
 }
 
 bool MidiLearn::getMappingFor (const juce::String& paramId, int& cc, int& ch) const
@@ -297,6 +310,7 @@ void MidiLearn::rebuildAtomicTable()
         if (m.ch >= 1 && m.ch <= 16 && m.cc >= 0 && m.cc < 128)
             if (auto* param = parameters.getParameter (m.param))
                 table[(size_t) ((m.ch - 1) * 128 + m.cc)].store (param, std::memory_order_release);
+    updateListening();
 }
 
 void MidiLearn::notify()

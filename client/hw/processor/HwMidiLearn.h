@@ -84,10 +84,12 @@ public:
 
     std::function<void()> onChange;
 
-    // Its timer ticks at 60 Hz while audio runs and twice a second while none does.
+    // Its timer ticks at 60 Hz while audio runs with a mapping or a learn to serve, and twice a
+    // second otherwise.
     IdlePace pace { *this, 60 };
 
 private:
+    void updateListening();
     void applyPendingValues();
     void apply (const PendingValue& pending);
     void stepGlides();
@@ -99,6 +101,7 @@ private:
     juce::AbstractFifo fifo { ringSize };
     std::array<PendingValue, ringSize> pending {};
     std::atomic<bool> captured { false };
+    std::atomic<bool> listening { false }; // a controller can do something now
     int heardCc = -1, heardCh = -1;
     std::atomic<State> audioState { State::Idle };
     State state = State::Idle;
