@@ -46,7 +46,7 @@ void runSignal (kelderwick::hw::Processor& processor, kelderwick::hw::Editor& ed
         }
         processor.processBlock (buffer, midi);
         if (b % 3 == 2)
-            editor.timerCallback();
+            editor.tick();
     }
 }
 } // namespace
@@ -87,7 +87,7 @@ int main (int argc, char** argv)
         ->setValueNotifyingHost (state.getParameter ("timeConstant")->convertTo0to1 (3.0f));
     state.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     for (int i = 0; i < 20; ++i)
-        editor->timerCallback();
+        editor->tick();
     save (paint (*editor->faceplate, 2.0f), out.getChildFile ("face-settings-2x.png"));
     state.getParameter ("bypass")->setValueNotifyingHost (0.0f);
 
