@@ -215,6 +215,10 @@ private:
         window = std::make_unique<Window>();
         window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
+        // The editor's limits on the window, as hosts and the standalone app put them: a window
+        // mapped right at start-up could otherwise take the window manager's 128 x 128 first guess.
+        window->setResizable (true, false);
+        window->setConstrainer (editor->getConstrainer());
         window->setTopLeftPosition (40, 40);
         window->setVisible (true);
         std::printf ("desktop scale %.2f, editor %dx%d, %.0f s a case\n",
