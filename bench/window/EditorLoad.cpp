@@ -1,7 +1,7 @@
 // The open editor's cost as a user's desktop sees it: the real editor in a window, the processor
 // fed in real time on an audio thread of its own, and the process's CPU per second of wall time
 // over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed),
-// beside the audio thread alone with no window.
+// beside the audio thread alone with no window; and each thread's share.
 //   kwt7_editor_load [SECONDS [audio|idle|live|closed]]   (all cases by default)
 // Needs a display; bench/window/editor-load runs it on virtual desktops at scale 1 and 2.
 #include <client/hw/editor/HwEditor.h>
@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <string>
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace
@@ -104,6 +107,24 @@ double cpuSeconds()
     getrusage (RUSAGE_SELF, &usage);
     auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+// Each thread's CPU time so far in seconds, by the thread's name (the main thread is the message
+// thread; the framework's timer thread is named JUCE_Timer).
+std::map<std::string, double> threadSeconds()
+{
+    std::map<std::string, double> seconds;
+    const auto self = std::to_string (getpid());
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        std::ifstream nameFile (task.path() / "comm"), statFile (task.path() / "schedstat");
+        std::string name;
+        double runNs = 0.0;
+        if (! std::getline (nameFile, name) || ! (statFile >> runNs))
+            continue;
+        seconds[task.path().filename() == self ? "message" : name] += runNs * 1.0e-9;
+    }
+    return seconds;
 }
 
 long residentKb()
@@ -199,6 +220,7 @@ private:
                                      {
                                          const auto wallStart = juce::Time::getMillisecondCounterHiRes();
                                          const auto cpuStart = cpuSeconds();
+                                         threadsStart = threadSeconds();
                                          const auto processStart = audio->processNs.load();
                                          juce::Timer::callAfterDelay ((int) (seconds * 1000.0),
                                                                       [this, c, wallStart, cpuStart, processStart]
@@ -237,8 +259,19 @@ private:
         std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB   editor %s\n",
                      c.name.toRawUTF8(), 100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024,
                      size.toRawUTF8());
+        // Where it went, thread by thread (threads that ended during the case are not listed).
+        juce::String threads;
+        for (const auto& [name, secondsNow] : threadSeconds())
+        {
+            const auto share = 100.0 * (secondsNow - threadsStart[name]) / wall;
+            if (share >= 0.05)
+                threads << "  " << name << " " << juce::String (share, 1);
+        }
+        std::printf ("%-20s   threads, %% of a core:%s\n", "", threads.toRawUTF8());
         std::fflush (stdout);
     }
+
+    std::map<std::string, double> threadsStart;
 
     double seconds = 10.0;
     std::vector<Case> cases;
