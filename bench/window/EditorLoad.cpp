@@ -19,8 +19,8 @@
 #include <thread>
 
 #include <pthread.h>
-#include <unistd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
