@@ -71,9 +71,11 @@ awk -v r="$ratio" 'BEGIN { exit !(r >= 1.42 && r <= 1.58) }' ||
 for s in 1 2; do
     {
         echo "wait 2"; echo "geometry"
+        # Two seconds a click: with the whole suite loading the machine, one click's new size was
+        # once not yet seen a second later (1 run in 8).
         for i in 1 2 3 4 5; do
-            echo "click $((1003 * s)) $((86 * s))"; echo "wait 1"; echo "geometry"
-            echo "click $((1003 * s)) $((86 * s))"; echo "wait 1"; echo "geometry"
+            echo "click $((1003 * s)) $((86 * s))"; echo "wait 2"; echo "geometry"
+            echo "click $((1003 * s)) $((86 * s))"; echo "wait 2"; echo "geometry"
         done
         echo "shot reopened"
     } | "$walk" --scale $s --size $((1920 * s))x$((1300 * s)) "$work/view$s" -- "$app" >"$work/view$s.log"
