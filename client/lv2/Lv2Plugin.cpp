@@ -1,5 +1,7 @@
 #include "Lv2Plugin.h"
 
+#include <client/hw/core/HwPeakLanes.h>
+
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
@@ -43,24 +45,19 @@ namespace
         return peak > 0.0f ? juce::jmax (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
     }
 
-    // Running maxima in the four lanes of a register (any x86-64 has one), since the compiler
-    // keeps a plain loop scalar; a maximum is the same whatever the order, and samples that are not
-    // numbers are passed over.
+    // Four lanes at a time: a register any x86-64 has.
     float peakOf (const float* samples, uint32_t n) noexcept
     {
         typedef float Float4 __attribute__ ((vector_size (16)));
         typedef int Mask4 __attribute__ ((vector_size (16)));
         constexpr uint32_t lanes = 4;
-        const Mask4 magnitude = (Mask4 {} | 0x7fffffff);
         Float4 largest {};
         uint32_t i = 0;
         for (; i + lanes <= n; i += lanes)
         {
             Float4 v;
             std::memcpy (&v, samples + i, sizeof (v));
-            const auto a = (Float4) ((Mask4) v & magnitude);
-            const Mask4 larger = largest < a;
-            largest = (Float4) (((Mask4) a & larger) | ((Mask4) largest & ~larger));
+            kelderwick::hw::takeLargerMagnitudes<Float4, Mask4> (largest, v);
         }
         float peak = 0.0f;
         for (uint32_t k = 0; k < lanes; ++k)

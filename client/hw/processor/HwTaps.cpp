@@ -1,5 +1,6 @@
 #include "HwTaps.h"
 
+#include <client/hw/core/HwPeakLanes.h>
 #include <greylag/GreylagClones.h>
 
 #include <algorithm>
@@ -31,7 +32,6 @@ namespace
         constexpr int lanes = 8;
         Float8 largest {};
         Double4 sum[2] = {};
-        const Mask8 magnitude = (Mask8 {} | 0x7fffffff);
         for (const float* channel : { left, right })
         {
             if (channel == nullptr)
@@ -41,9 +41,7 @@ namespace
             {
                 Float8 v;
                 std::memcpy (&v, channel + i, sizeof (v));
-                const auto a = (Float8) ((Mask8) v & magnitude);
-                const Mask8 larger = largest < a;
-                largest = (Float8) (((Mask8) a & larger) | ((Mask8) largest & ~larger));
+                takeLargerMagnitudes<Float8, Mask8> (largest, v);
 
                 for (int half = 0; half < 2; ++half)
                 {
