@@ -148,8 +148,10 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     {
         EXPECT_TRUE (inside (area, allowed)) << area.toString() << " is more than what moved";
         if (dial.intersects (area))
+        {
             EXPECT_LT (area.getWidth() * area.getHeight(), dial.getWidth() * dial.getHeight() / 2)
                 << area.toString() << ": the needle's band, not its dial";
+        }
     }
 }
 
@@ -233,4 +235,48 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
                             first = { x, y };
             EXPECT_EQ (stale, 0) << "scale " << scale << ", tick " << t << ": first at " << first.toString();
         }
+}
+
+// Minimised in a real window, the tick only drains the feed: nothing is asked to repaint however
+// the signal moves, and no meter frame is left waiting. Restored, the meters move again.
+TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
+{
+    LiveEditor live;
+    juce::DocumentWindow window ("minimised", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (live.editor.get(), true);
+    window.setVisible (true);
+    const auto pumpUntil = [] (std::function<bool()> done)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 5000;
+        while (! done() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        // The window's state is asked of the window system a few times a second, not every tick.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        return done();
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return window.isOnDesktop() && window.getPeer() != nullptr; }));
+    for (int i = 0; i < 10; ++i)
+        live.tick (0.9f);
+
+    window.setMinimised (true);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isMinimised(); })) << "the window manager minimised the window";
+    auto& log = test::RepaintLog::attach (*live.editor);
+    for (const auto amplitude : { 0.0f, 0.9f, 0.0f, 0.5f })
+        live.tick (amplitude);
+    const auto areasWhileMinimised = log.areas.size();
+    log.detach();
+    std::vector<hw::MeterFrame> waiting;
+    live.processor->getTaps().drainFrames (waiting);
+    EXPECT_EQ (areasWhileMinimised, 0u);
+    EXPECT_TRUE (waiting.empty()) << waiting.size() << " frames left in the queue";
+
+    window.setMinimised (false);
+    ASSERT_TRUE (pumpUntil ([&] { return ! window.isMinimised(); }));
+    auto& restored = test::RepaintLog::attach (*live.editor);
+    live.tick (0.0f);
+    const auto areasRestored = restored.areas.size();
+    restored.detach();
+    EXPECT_GT (areasRestored, 0u) << "the falling meters are repainted again";
+    window.clearContentComponent();
 }

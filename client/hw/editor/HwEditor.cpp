@@ -399,16 +399,39 @@ void Editor::onVBlank()
     const auto now = juce::Time::getMillisecondCounterHiRes();
     // Within a few milliseconds of due counts as due, so a 60 Hz refresh that comes a hair early
     // is not skipped; falling behind is not made up in a burst.
-    if (now < nextTickMs - 4.0 || ! isShowing())
+    if (now < nextTickMs - 4.0)
         return;
     nextTickMs = (now - nextTickMs > period ? now : nextTickMs) + period;
     tick();
 }
 
+// On X11 the framework's isShowing asks the X server whether the window is minimised, a round
+// trip to the server and back on every call: too dear for every tick. The answer is kept for a
+// quarter of a second. An editor in no window is painted into images (tests, screenshots) and
+// counts as shown.
+bool Editor::windowShown()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr)
+        return true;
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now >= nextMinimisedCheckMs)
+    {
+        minimised = peer->isMinimised();
+        nextMinimisedCheckMs = now + 250.0;
+    }
+    return ! minimised;
+}
+
 void Editor::tick()
 {
-    // A minimised window shows nothing: the feed is only drained, so the next tick starts fresh.
-    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
+    // A hidden or minimised window shows nothing: the feed is only drained, so the next tick
+    // starts fresh.
+    if (! windowShown())
     {
         feedCollector.collect (false, processor.getSampleRate());
         return;

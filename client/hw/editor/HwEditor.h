@@ -171,11 +171,15 @@ private:
     void repaintLearnViews();
     juce::RangedAudioParameter* parameterFor (const ControlSpec& spec) const;
     void onVBlank();
+    bool windowShown();
 
     // The tick rides on the window's own refresh, which the framework runs anyway: every other
     // refresh at 60 Hz, and 30 a second on average at other rates. The tick's repaints are then
-    // painted in the same wake-up. A window that is not showing gets no refresh, so no tick.
+    // painted in the same wake-up.
     double nextTickMs = 0.0;
+    // Whether the window is minimised, as last asked of the window system, and when to ask again.
+    bool minimised = false;
+    double nextMinimisedCheckMs = 0.0;
     juce::VBlankAttachment vblank { this, [this] { onVBlank(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Editor)
