@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kelderwick;
 
@@ -237,30 +238,45 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
         }
 }
 
+// The editor in a real window on the test's desktop.
+struct Windowed
+{
+    explicit Windowed (hw::Editor& editor)
+    {
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&editor, true);
+        window.setVisible (true);
+    }
+    ~Windowed() { window.clearContentComponent(); }
+
+    // Runs the message loop until done() holds (5 s at most), and a little longer: the window's
+    // state is asked of the window system a few times a second, not every tick.
+    static bool pumpUntil (const std::function<bool()>& done)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + 5000;
+        while (! done() && juce::Time::getMillisecondCounter() < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        return done();
+    }
+
+    juce::DocumentWindow window { "editor", juce::Colours::black, juce::DocumentWindow::allButtons };
+};
+
 // Minimised in a real window, the tick only drains the feed: nothing is asked to repaint however
 // the signal moves, and no meter frame is left waiting. Restored, the meters move again.
 TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
 {
     LiveEditor live;
-    juce::DocumentWindow window ("minimised", juce::Colours::black, juce::DocumentWindow::allButtons);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (live.editor.get(), true);
-    window.setVisible (true);
-    const auto pumpUntil = [] (std::function<bool()> done)
-    {
-        const auto until = juce::Time::getMillisecondCounter() + 5000;
-        while (! done() && juce::Time::getMillisecondCounter() < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        // The window's state is asked of the window system a few times a second, not every tick.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
-        return done();
-    };
-    ASSERT_TRUE (pumpUntil ([&] { return window.isOnDesktop() && window.getPeer() != nullptr; }));
+    Windowed shown (*live.editor);
+    auto& window = shown.window;
+    ASSERT_TRUE (Windowed::pumpUntil ([&] { return window.getPeer() != nullptr; }));
     for (int i = 0; i < 10; ++i)
         live.tick (0.9f);
 
     window.setMinimised (true);
-    ASSERT_TRUE (pumpUntil ([&] { return window.isMinimised(); })) << "the window manager minimised the window";
+    ASSERT_TRUE (Windowed::pumpUntil ([&] { return window.isMinimised(); }))
+        << "the window manager minimised the window";
     auto& log = test::RepaintLog::attach (*live.editor);
     for (const auto amplitude : { 0.0f, 0.9f, 0.0f, 0.5f })
         live.tick (amplitude);
@@ -272,11 +288,35 @@ TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
     EXPECT_TRUE (waiting.empty()) << waiting.size() << " frames left in the queue";
 
     window.setMinimised (false);
-    ASSERT_TRUE (pumpUntil ([&] { return ! window.isMinimised(); }));
+    ASSERT_TRUE (Windowed::pumpUntil ([&] { return ! window.isMinimised(); }));
     auto& restored = test::RepaintLog::attach (*live.editor);
     live.tick (0.0f);
     const auto areasRestored = restored.areas.size();
     restored.detach();
     EXPECT_GT (areasRestored, 0u) << "the falling meters are repainted again";
-    window.clearContentComponent();
+}
+
+// The tooltip window, which has the framework poll the mouse's position, exists only while the
+// mouse is over the editor.
+TEST (EditorRepaint, TooltipsOnlyWhileTheMouseIsOver)
+{
+    LiveEditor live;
+    Windowed shown (*live.editor);
+    juce::ComponentPeer* peer = nullptr;
+    ASSERT_TRUE (Windowed::pumpUntil ([&] { return (peer = live.editor->getPeer()) != nullptr; }));
+
+    const auto mouseAt = [&] (juce::Point<float> inPeer)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        live.tick (0.0f);
+    };
+    mouseAt ({ -50.0f, -50.0f });
+    EXPECT_EQ (live.editor->tooltipWindow, nullptr) << "the mouse is outside";
+    const auto middle = live.editor->getScreenBounds().getCentre() - peer->getComponent().getScreenPosition();
+    mouseAt (middle.toFloat());
+    EXPECT_NE (live.editor->tooltipWindow, nullptr) << "the mouse is over the editor";
+    mouseAt ({ -50.0f, -50.0f });
+    EXPECT_EQ (live.editor->tooltipWindow, nullptr) << "the mouse has left";
 }

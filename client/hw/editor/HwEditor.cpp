@@ -38,7 +38,6 @@ Editor::Editor (Processor& p)
 {
     const auto& spec = processor.getSpec();
     setLookAndFeel (&lookAndFeel);
-    tooltipWindow.setLookAndFeel (&lookAndFeel);
 
     faceplate = std::make_unique<Faceplate> (processor, *this, lookAndFeel, spec.face, layout);
     displayUnit = std::make_unique<DisplayUnit> (processor, *this, lookAndFeel, layout, spec.face.displays);
@@ -106,7 +105,7 @@ Editor::~Editor()
 {
     processor.getMidiLearn().onChange = nullptr;
     processor.getTaps().wantSamples.store (false);
-    tooltipWindow.setLookAndFeel (nullptr);
+    keepTooltipsWhile (false);
     setLookAndFeel (nullptr);
     chooser.reset();
 }
@@ -427,6 +426,20 @@ bool Editor::windowShown()
     return ! minimised;
 }
 
+void Editor::keepTooltipsWhile (bool mouseInside)
+{
+    if (mouseInside && tooltipWindow == nullptr)
+    {
+        tooltipWindow = std::make_unique<TooltipWindow> (nullptr, 700);
+        tooltipWindow->setLookAndFeel (&lookAndFeel);
+    }
+    else if (! mouseInside && tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        tooltipWindow.reset();
+    }
+}
+
 void Editor::tick()
 {
     // A hidden or minimised window shows nothing: the feed is only drained, so the next tick
@@ -462,7 +475,9 @@ void Editor::tick()
 
     juce::String hover;
     auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-    if (under != nullptr && (under == this || isParentOf (under)))
+    const bool inside = under != nullptr && (under == this || isParentOf (under));
+    keepTooltipsWhile (inside || (under != nullptr && under == tooltipWindow.get()));
+    if (inside)
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
             hover = infoLineFor (client->getTooltip());
     if (hover != infoText)

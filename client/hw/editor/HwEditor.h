@@ -148,7 +148,9 @@ public:
     std::unique_ptr<Faceplate> faceplate;
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = false;
-    TooltipWindow tooltipWindow { nullptr, 700 };
+    // Only while the mouse is over the window: a tooltip window has the framework ask the X server
+    // where the mouse is ten times a second, fifty while it moves, wherever it is on the screen.
+    std::unique_ptr<TooltipWindow> tooltipWindow;
     keldnotices::Overlay noticesOverlay;
     update::UpdateChecker updateChecker;
     DesktopOpener desktopOpener;
@@ -172,6 +174,7 @@ private:
     juce::RangedAudioParameter* parameterFor (const ControlSpec& spec) const;
     void onVBlank();
     bool windowShown();
+    void keepTooltipsWhile (bool mouseInside);
 
     // The tick rides on the window's own refresh, which the framework runs anyway: every other
     // refresh at 60 Hz, and 30 a second on average at other rates. The tick's repaints are then
