@@ -1,8 +1,10 @@
 // The open editor's cost as a user's desktop sees it: the real editor in a window, the processor
 // fed in real time on an audio thread of its own, and the process's CPU per second of wall time
-// over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed),
-// beside the audio thread alone with no window; and each thread's share.
-//   kwt7_editor_load [SECONDS [audio|idle|live|closed]]   (all cases by default)
+// over each case (idle, a loud drum-and-bass-like signal, the same with the display strip closed,
+// the same with the window minimised), beside the audio thread alone with no window and beside an
+// empty window of the framework's at the editor's size (what any window costs on this desktop);
+// and each thread's share.
+//   kwt7_editor_load [SECONDS [audio|floor|idle|live|closed|minimised]]   (all cases by default)
 // Needs a display; bench/window/editor-load runs it on virtual desktops at scale 1 and 2.
 #include <client/hw/editor/HwEditor.h>
 #include <client/hw/processor/HwProcessor.h>
@@ -143,13 +145,30 @@ public:
     Window() : juce::DocumentWindow ("KW-T7 editor load", juce::Colours::black, allButtons) {}
     void closeButtonPressed() override {}
 };
+
+// The floor: a window holding nothing but one opaque colour, painted once.
+class Blank : public juce::Component
+{
+public:
+    Blank() { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+};
+
+enum class Shown
+{
+    nothing,
+    blank,
+    editor,
+    minimised
+};
 } // namespace
 
 // One case: how it is set up, and how long it settles before it is measured.
 struct Case
 {
-    juce::String name;
-    bool window, playing, stripOpen;
+    juce::String name, key;
+    Shown shown;
+    bool playing, stripOpen;
     int settleMs;
 };
 
@@ -174,14 +193,14 @@ public:
         seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
         const auto only = words[1];
         // The idle case waits for the last sound to scroll off the six-second history.
-        for (const auto& c :
-             { Case { "no window, live", false, true, true, 2000 }, Case { "idle", true, false, true, 8000 },
-               Case { "live", true, true, true, 2000 }, Case { "live, strip closed", true, true, false, 2000 } })
-        {
-            const auto key = c.name == "no window, live" ? "audio" : c.name == "live, strip closed" ? "closed" : c.name;
-            if (only.isEmpty() || only == key)
+        for (const auto& c : { Case { "no window, live", "audio", Shown::nothing, true, true, 2000 },
+                               Case { "empty window, idle", "floor", Shown::blank, false, true, 2000 },
+                               Case { "idle", "idle", Shown::editor, false, true, 8000 },
+                               Case { "live", "live", Shown::editor, true, true, 2000 },
+                               Case { "live, strip closed", "closed", Shown::editor, true, false, 2000 },
+                               Case { "live, minimised", "minimised", Shown::minimised, true, true, 2000 } })
+            if (only.isEmpty() || only == c.key)
                 cases.push_back (c);
-        }
 
         processor.reset (static_cast<kelderwick::hw::Processor*> (createPluginFilter()));
         processor->setRateAndBufferSizeDetails (rate, blockSamples);
@@ -195,6 +214,7 @@ public:
     {
         if (editor != nullptr)
             editor->setDisplayOpen (true);
+        blankWindow.reset();
         window.reset();
         editor.reset();
         audio.reset();
@@ -209,8 +229,15 @@ private:
         const auto c = cases.front();
         cases.erase (cases.begin());
 
-        if (c.window && window == nullptr)
-            openWindow();
+        if (c.shown == Shown::blank && blankWindow == nullptr)
+            openBlankWindow();
+        if (c.shown == Shown::editor || c.shown == Shown::minimised)
+        {
+            blankWindow.reset();
+            if (window == nullptr)
+                openWindow();
+            window->setMinimised (c.shown == Shown::minimised);
+        }
         audio->playing = c.playing;
         if (editor != nullptr)
             editor->setDisplayOpen (c.stripOpen);
@@ -248,14 +275,29 @@ private:
                      editor->getHeight(), seconds);
     }
 
+    void openBlankWindow()
+    {
+        blankWindow = std::make_unique<Window>();
+        blankWindow->setUsingNativeTitleBar (true);
+        blankWindow->setContentOwned (new Blank(), false);
+        blankWindow->setContentComponentSize (1200, 762); // the editor at zoom 1, strip open
+        blankWindow->setTopLeftPosition (40, 40);
+        blankWindow->setVisible (true);
+    }
+
     void report (const Case& c, double wallStart, double cpuStart, long long processStart)
     {
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         const auto cpu = cpuSeconds() - cpuStart;
         const auto inProcess = (double) (audio->processNs - processStart) * 1.0e-9;
-        const auto size = editor != nullptr
-                              ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight())
-                              : juce::String ("-");
+        const auto shownSize = [] (juce::Component* shown)
+        {
+            return shown != nullptr ? juce::String (shown->getWidth()) + "x" + juce::String (shown->getHeight())
+                                    : juce::String ("-");
+        };
+        const auto size = c.shown == Shown::blank ? "blank " + shownSize (blankWindow->getContentComponent())
+                          : window != nullptr && window->isMinimised() ? juce::String ("minimised")
+                                                                       : shownSize (editor.get());
         std::printf ("%-20s %5.1f %% of a core (processBlock %.1f %%)   resident %ld MB   editor %s\n",
                      c.name.toRawUTF8(), 100.0 * cpu / wall, 100.0 * inProcess / wall, residentKb() / 1024,
                      size.toRawUTF8());
@@ -279,6 +321,7 @@ private:
     std::unique_ptr<AudioThread> audio;
     std::unique_ptr<kelderwick::hw::Editor> editor;
     std::unique_ptr<Window> window;
+    std::unique_ptr<Window> blankWindow;
 };
 
 int main (int argc, char* argv[])
