@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The standalone app's real window driven as a person drives it (the shared walk tool: Xvfb, a
 # window manager, xdotool): it opens within a small HiDPI screen, Ctrl+Z undoes a knob turn, a
-# menu grows with the window's zoom once, not twice, and the display strip closed and opened again
-# brings the window back to the same sizes each time.
+# menu grows with the window's zoom once, not twice, the display strip closed and opened again
+# brings the window back to the same sizes each time, and a tip a click dismisses leaves nothing
+# behind.
 #   WindowWalk.sh WALK_TOOL STANDALONE WORK_DIR
 set -euo pipefail
 walk=$1 app=$2 work=$3
@@ -94,4 +95,23 @@ for s in 1 2; do
     viewSizes="$viewSizes ${s}x: $opened / $closed;"
 done
 
-echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;}"
+# 5. A knob's tip showing, then a click on B: without a compositor the window kept the tip's
+# pixels until something else was drawn there. The tip's area must come back as it was.
+"$walk" --size 1920x1200 "$work/tip" -- "$app" <<'STEPS' >"$work/tip.log"
+move 1100 400
+wait 2
+shot clean
+move 650 250
+wait 2.5
+shot tip
+click 807 86
+wait 2
+shot after
+STEPS
+tipArea() { convert "$work/tip/$1-win.png" -crop 230x60+415+265 +repage "$work/tip/$1-area.png"; }
+tipArea clean; tipArea tip; tipArea after
+tipDiffers() { compare -metric AE -fuzz 2% "$work/tip/$1-area.png" "$work/tip/clean-area.png" null: 2>&1 || true; }
+[ "$(tipDiffers tip)" -gt 2000 ] || fail "INPUT GAIN's tip did not show"
+[ "$(tipDiffers after)" -lt 50 ] || fail "the dismissed tip left $(tipDiffers after) pixels behind"
+
+echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;}, a dismissed tip leaves nothing"

@@ -428,6 +428,17 @@ bool Editor::windowShown()
 
 void Editor::keepTooltipsWhile (bool mouseInside)
 {
+    // Without a compositor, nothing repaints what a tip covered when a click dismisses it: the
+    // window keeps the tip's pixels until something else is drawn there.
+    const auto tipShown = tooltipWindow != nullptr && tooltipWindow->isVisible();
+    if (tipShown)
+        tipArea = getLocalArea (nullptr, tooltipWindow->getScreenBounds()).getIntersection (getLocalBounds());
+    else if (! tipArea.isEmpty())
+    {
+        repaint (tipArea);
+        tipArea = {};
+    }
+
     if (mouseInside && tooltipWindow == nullptr)
     {
         tooltipWindow = std::make_unique<TooltipWindow> (nullptr, 700);

@@ -151,6 +151,7 @@ public:
     // Only while the mouse is over the window: a tooltip window has the framework ask the X server
     // where the mouse is ten times a second, fifty while it moves, wherever it is on the screen.
     std::unique_ptr<TooltipWindow> tooltipWindow;
+    juce::Rectangle<int> tipArea; // where the tip showed at the last tick, in the editor
     keldnotices::Overlay noticesOverlay;
     update::UpdateChecker updateChecker;
     DesktopOpener desktopOpener;
