@@ -105,7 +105,9 @@ Editor::~Editor()
 {
     processor.getMidiLearn().onChange = nullptr;
     processor.getTaps().wantSamples.store (false);
-    keepTooltipsWhile (false);
+    if (tooltipWindow != nullptr)
+        tooltipWindow->setLookAndFeel (nullptr);
+    tooltipWindow.reset();
     setLookAndFeel (nullptr);
     chooser.reset();
 }
@@ -458,6 +460,7 @@ void Editor::tick()
     if (! windowShown())
     {
         feedCollector.collect (false, processor.getSampleRate());
+        keepTooltipsWhile (false);
         return;
     }
 
