@@ -33,6 +33,12 @@ struct LiveEditor
     // A tick's worth of blocks (loud or silent), then the tick.
     void tick (float amplitude)
     {
+        play (amplitude);
+        editor->tick();
+    }
+
+    void play (float amplitude)
+    {
         for (int b = 0; b < 3; ++b)
         {
             for (int ch = 0; ch < 2; ++ch)
@@ -41,7 +47,6 @@ struct LiveEditor
             processor->processBlock (buffer, midi);
             ++n;
         }
-        editor->tick();
     }
 
     juce::Rectangle<int> areaOf (const juce::Component& c) const
@@ -263,8 +268,9 @@ struct Windowed
     juce::DocumentWindow window { "editor", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
 
-// Minimised in a real window, the tick only drains the feed: nothing is asked to repaint however
-// the signal moves, and no meter frame is left waiting. Restored, the meters move again.
+// Minimised in a real window, with the ticks coming from the window's own refresh, the editor only
+// drains the feed: nothing is asked to repaint however the signal moves, and no meter frame is left
+// waiting. Restored, the meters move again.
 TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
 {
     LiveEditor live;
@@ -273,13 +279,18 @@ TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
     ASSERT_TRUE (Windowed::pumpUntil ([&] { return window.getPeer() != nullptr; }));
     for (int i = 0; i < 10; ++i)
         live.tick (0.9f);
+    const auto playAndRefresh = [&] (float amplitude)
+    {
+        live.play (amplitude);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+    };
 
     window.setMinimised (true);
     ASSERT_TRUE (Windowed::pumpUntil ([&] { return window.isMinimised(); }))
         << "the window manager minimised the window";
     auto& log = test::RepaintLog::attach (*live.editor);
     for (const auto amplitude : { 0.0f, 0.9f, 0.0f, 0.5f })
-        live.tick (amplitude);
+        playAndRefresh (amplitude);
     const auto areasWhileMinimised = log.areas.size();
     log.detach();
     std::vector<hw::MeterFrame> waiting;
@@ -290,7 +301,7 @@ TEST (EditorRepaint, MinimisedWindowOnlyDrainsTheFeed)
     window.setMinimised (false);
     ASSERT_TRUE (Windowed::pumpUntil ([&] { return ! window.isMinimised(); }));
     auto& restored = test::RepaintLog::attach (*live.editor);
-    live.tick (0.0f);
+    playAndRefresh (0.0f);
     const auto areasRestored = restored.areas.size();
     restored.detach();
     EXPECT_GT (areasRestored, 0u) << "the falling meters are repainted again";
