@@ -243,6 +243,8 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
         }
 }
 
+namespace
+{
 // The editor in a real window on the test's desktop.
 struct Windowed
 {
@@ -267,6 +269,7 @@ struct Windowed
 
     juce::DocumentWindow window { "editor", juce::Colours::black, juce::DocumentWindow::allButtons };
 };
+} // namespace
 
 // Minimised in a real window, with the ticks coming from the window's own refresh, the editor only
 // drains the feed: nothing is asked to repaint however the signal moves, and no meter frame is left
