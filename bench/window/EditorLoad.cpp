@@ -142,7 +142,10 @@ long residentKb()
 class Window : public juce::DocumentWindow
 {
 public:
-    Window() : juce::DocumentWindow ("KW-T7 editor load", juce::Colours::black, allButtons) {}
+    Window() : juce::DocumentWindow ("KW-T7 editor load", juce::Colours::black, allButtons)
+    {
+        setUsingNativeTitleBar (true);
+    }
     void closeButtonPressed() override {}
 };
 
@@ -262,7 +265,6 @@ private:
     {
         editor.reset (static_cast<kelderwick::hw::Editor*> (processor->createEditor()));
         window = std::make_unique<Window>();
-        window->setUsingNativeTitleBar (true);
         window->setContentNonOwned (editor.get(), true);
         // The editor's limits on the window, as hosts and the standalone app put them: a window
         // mapped right at start-up could otherwise take the window manager's 128 x 128 first guess.
@@ -278,7 +280,6 @@ private:
     void openBlankWindow()
     {
         blankWindow = std::make_unique<Window>();
-        blankWindow->setUsingNativeTitleBar (true);
         blankWindow->setContentOwned (new Blank(), false);
         blankWindow->setContentComponentSize (1200, 762); // the editor at zoom 1, strip open
         blankWindow->setTopLeftPosition (40, 40);

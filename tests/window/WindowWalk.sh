@@ -52,11 +52,13 @@ key Escape
 STEPS
 grep -q '^window 1808x' "$work/zoomed.log" || fail "the window did not take the 150 % size: $(grep '^window [0-9]*x' "$work/zoomed.log")"
 
-knob() { convert "$work/keys/$1-win.png" -crop 160x160+723+175 +repage "$work/keys/$1-knob.png"; }
-knob before; knob turned; knob undone
-differs() { compare -metric AE -fuzz 2% "$work/keys/$1-knob.png" "$work/keys/$2-knob.png" null: 2>&1 || true; }
-[ "$(differs before turned)" -gt 200 ] || fail "the drag did not turn the knob"
-[ "$(differs before undone)" -lt 50 ] || fail "Ctrl+Z did not undo the knob turn"
+# A part of shot NAME (its path without -win.png) at GEOMETRY, and how many of its pixels differ
+# from the same part of another shot.
+part() { convert "$1-win.png" -crop "$2" +repage "$1-part.png"; }
+differs() { compare -metric AE -fuzz 2% "$1-part.png" "$2-part.png" null: 2>&1 || true; }
+for shot in before turned undone; do part "$work/keys/$shot" 160x160+723+175; done
+[ "$(differs "$work/keys/before" "$work/keys/turned")" -gt 200 ] || fail "the drag did not turn the knob"
+[ "$(differs "$work/keys/before" "$work/keys/undone")" -lt 50 ] || fail "Ctrl+Z did not undo the knob turn"
 
 # The popup is the one window listed after the click that was not there before; its height at
 # 150 % is 1.5 times its height at 100 %.
@@ -108,10 +110,9 @@ click 807 86
 wait 2
 shot after
 STEPS
-tipArea() { convert "$work/tip/$1-win.png" -crop 230x60+415+265 +repage "$work/tip/$1-area.png"; }
-tipArea clean; tipArea tip; tipArea after
-tipDiffers() { compare -metric AE -fuzz 2% "$work/tip/$1-area.png" "$work/tip/clean-area.png" null: 2>&1 || true; }
-[ "$(tipDiffers tip)" -gt 2000 ] || fail "INPUT GAIN's tip did not show"
-[ "$(tipDiffers after)" -lt 50 ] || fail "the dismissed tip left $(tipDiffers after) pixels behind"
+for shot in clean tip after; do part "$work/tip/$shot" 230x60+415+265; done
+[ "$(differs "$work/tip/tip" "$work/tip/clean")" -gt 2000 ] || fail "INPUT GAIN's tip did not show"
+left=$(differs "$work/tip/after" "$work/tip/clean")
+[ "$left" -lt 50 ] || fail "the dismissed tip left $left pixels behind"
 
 echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;}, a dismissed tip leaves nothing"

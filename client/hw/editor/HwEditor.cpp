@@ -105,8 +105,6 @@ Editor::~Editor()
 {
     processor.getMidiLearn().onChange = nullptr;
     processor.getTaps().wantSamples.store (false);
-    if (tooltipWindow != nullptr)
-        tooltipWindow->setLookAndFeel (nullptr);
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
     chooser.reset();
@@ -446,11 +444,8 @@ void Editor::keepTooltipsWhile (bool mouseInside)
         tooltipWindow = std::make_unique<TooltipWindow> (nullptr, 700);
         tooltipWindow->setLookAndFeel (&lookAndFeel);
     }
-    else if (! mouseInside && tooltipWindow != nullptr)
-    {
-        tooltipWindow->setLookAndFeel (nullptr);
+    else if (! mouseInside)
         tooltipWindow.reset();
-    }
 }
 
 void Editor::tick()
