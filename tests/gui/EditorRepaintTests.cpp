@@ -65,6 +65,35 @@ bool inside (juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>&
 {
     return std::any_of (allowed.begin(), allowed.end(), [&] (const auto& a) { return a.contains (area); });
 }
+
+// Pixels that differ between two paints of the window (at scale) outside the areas marked for
+// repaint between them: what a window that repaints only those areas would leave stale.
+struct Stale
+{
+    int count = 0;
+    juce::Point<int> first;
+};
+Stale staleOutside (const juce::Image& before, const juce::Image& after, const std::vector<juce::Rectangle<int>>& areas,
+                    float scale)
+{
+    const auto w = after.getWidth(), h = after.getHeight();
+    std::vector<char> marked ((size_t) (w * h), 0);
+    for (const auto& area : areas)
+    {
+        const auto r = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ w, h });
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            std::fill_n (marked.begin() + y * w + r.getX(), r.getWidth(), 1);
+    }
+    const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly),
+        b (after, juce::Image::BitmapData::readOnly);
+    Stale stale;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (! marked[(size_t) (y * w + x)] && a.getPixelColour (x, y) != b.getPixelColour (x, y))
+                if (stale.count++ == 0)
+                    stale.first = { x, y };
+    return stale;
+}
 } // namespace
 
 // A quiet window: once the meters rest and the history holds nothing but silence, a tick asks
@@ -220,27 +249,99 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
             live.tick (0.15f + 0.1f * (float) t); // the level climbs: the transfer point moves
             const auto areas = log.areas;
             log.detach();
-            const auto after = test::paintToImage (*live.editor, scale);
-
-            const auto w = after.getWidth(), h = after.getHeight();
-            std::vector<char> marked ((size_t) (w * h), 0);
-            for (const auto& area : areas)
-            {
-                const auto r = (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ w, h });
-                for (int y = r.getY(); y < r.getBottom(); ++y)
-                    std::fill_n (marked.begin() + y * w + r.getX(), r.getWidth(), 1);
-            }
-            const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly),
-                b (after, juce::Image::BitmapData::readOnly);
-            int stale = 0;
-            juce::Point<int> first;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    if (! marked[(size_t) (y * w + x)] && a.getPixelColour (x, y) != b.getPixelColour (x, y))
-                        if (stale++ == 0)
-                            first = { x, y };
-            EXPECT_EQ (stale, 0) << "scale " << scale << ", tick " << t << ": first at " << first.toString();
+            const auto stale = staleOutside (before, test::paintToImage (*live.editor, scale), areas, scale);
+            EXPECT_EQ (stale.count, 0) << "scale " << scale << ", tick " << t << ": first at "
+                                       << stale.first.toString();
         }
+}
+
+namespace
+{
+// The editor with its history pane fed gain reduction directly, one column at a time.
+struct HistoryFeeder : LiveEditor
+{
+    HistoryFeeder()
+    {
+        for (const auto& display : editor->displayUnit->displays)
+            if (auto* h = dynamic_cast<hw::GrHistoryDisplay*> (display.get()))
+                history = h;
+    }
+
+    void feed (float grDb)
+    {
+        hw::MeterFrame frame;
+        frame.grDb = grDb;
+        frame.inPeak = frame.outPeak = 0.5f;
+        frame.numSamples = 512;
+        hw::UiFeed feed;
+        feed.frames = &frame;
+        feed.frameCount = 1;
+        feed.dt = 1.0f / 30.0f;
+        history->feed (feed);
+    }
+
+    // Pixels of the window at scale left stale by one more column.
+    Stale staleAfterFeeding (float grDb, float scale)
+    {
+        const auto before = test::paintToImage (*editor, scale);
+        auto& log = test::RepaintLog::attach (*editor);
+        feed (grDb);
+        const auto areas = log.areas;
+        log.detach();
+        return staleOutside (before, test::paintToImage (*editor, scale), areas, scale);
+    }
+
+    hw::GrHistoryDisplay* history = nullptr;
+};
+} // namespace
+
+// Without a range fixed by the unit, gain reduction past 19 dB doubles the history's range, and
+// six seconds later it is back: the level labels beside the plot change with it, not only the plot.
+TEST (EditorRepaint, HistoryRangeSwitchRepaintsItsLabels)
+{
+    HistoryFeeder f;
+    ASSERT_NE (f.history, nullptr);
+    f.history->fixedRange = 0.0f;
+    for (int i = 0; i < hw::GrHistoryDisplay::length; ++i)
+        f.feed (-3.0f);
+    for (const auto grDb : { -25.0f, -3.0f })
+    {
+        // The deep columns scroll off on the last of these feeds.
+        const auto feeds = grDb < -19.0f ? 1 : hw::GrHistoryDisplay::length;
+        for (int i = 0; i < feeds - 1; ++i)
+            f.feed (grDb);
+        for (const auto scale : { 1.0f, 2.0f })
+        {
+            const auto rangeBefore = f.history->range;
+            const auto stale = f.staleAfterFeeding (grDb, scale);
+            ASSERT_NE (f.history->range, rangeBefore);
+            EXPECT_EQ (stale.count, 0) << "range " << rangeBefore << " to " << f.history->range << ", scale " << scale
+                                       << ": first at " << stale.first.toString();
+            // Back to where it was, for the other scale.
+            f.history->range = rangeBefore;
+            f.history->staticChanged();
+        }
+    }
+}
+
+// A trace that flickers between no gain reduction and a little: its stroke's mitred joints at the
+// top point up past the plot, and must not reach past what a tick repaints.
+TEST (EditorRepaint, HistoryTraceStaysInsideWhatATickMarks)
+{
+    HistoryFeeder f;
+    ASSERT_NE (f.history, nullptr);
+    for (const auto dipDb : { -0.6f, -1.0f, -11.0f })
+    {
+        for (int i = 0; i < hw::GrHistoryDisplay::length; ++i)
+            f.feed (i % 2 == 0 ? 0.0f : dipDb);
+        for (const auto scale : { 1.0f, 2.0f })
+            for (int t = 0; t < 2; ++t)
+            {
+                const auto stale = f.staleAfterFeeding (t % 2 == 0 ? 0.0f : dipDb, scale);
+                EXPECT_EQ (stale.count, 0)
+                    << "dips of " << dipDb << " dB, scale " << scale << ": first at " << stale.first.toString();
+            }
+    }
 }
 
 namespace

@@ -240,7 +240,12 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
     else
         range = *std::min_element (gr.begin(), gr.end()) < -19.0f ? 40.0f : 20.0f;
     if (range != previousRange)
+    {
+        // The level labels beside the plot change with the range.
         staticChanged();
+        repaint();
+        return;
+    }
     // Once every column holds the same values, scrolling them on changes nothing.
     // The labels beside and under the plot stay; the trace's stroke reaches a pixel past the
     // plot's edge, over the glass's rim at the top.
@@ -342,8 +347,13 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         area.closeSubPath();
         g.setColour (theme.traceA.withMultipliedAlpha (0.22f));
         g.fillPath (area);
-        g.setColour (theme.traceA);
-        g.strokePath (curve, juce::PathStrokeType (1.8f));
+        {
+            // A sharp mitred joint would reach past the area a tick repaints (and stay there).
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (plot.expanded (2.0f).getSmallestIntegerContainer());
+            g.setColour (theme.traceA);
+            g.strokePath (curve, juce::PathStrokeType (1.8f));
+        }
 
         const auto newest = gr[(size_t) ((writeIndex - 1 + length) % length)];
         const auto textArea = plot.reduced (6.0f, 0.0f);
