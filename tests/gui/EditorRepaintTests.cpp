@@ -67,16 +67,19 @@ bool inside (juce::Rectangle<int> area, const std::vector<juce::Rectangle<int>>&
 }
 
 // Pixels that differ between two paints of the window (at scale) outside the areas marked for
-// repaint between them: what a window that repaints only those areas would leave stale.
+// repaint between them: what a window that repaints only those areas would leave stale. Only
+// those within `only` count, when it is given.
 struct Stale
 {
     int count = 0;
     juce::Point<int> first;
 };
 Stale staleOutside (const juce::Image& before, const juce::Image& after, const std::vector<juce::Rectangle<int>>& areas,
-                    float scale)
+                    float scale, juce::Rectangle<int> only = {})
 {
     const auto w = after.getWidth(), h = after.getHeight();
+    const auto counted =
+        only.isEmpty() ? juce::Rectangle<int> (w, h) : (only.toFloat() * scale).getSmallestIntegerContainer();
     std::vector<char> marked ((size_t) (w * h), 0);
     for (const auto& area : areas)
     {
@@ -89,7 +92,8 @@ Stale staleOutside (const juce::Image& before, const juce::Image& after, const s
     Stale stale;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (! marked[(size_t) (y * w + x)] && a.getPixelColour (x, y) != b.getPixelColour (x, y))
+            if (! marked[(size_t) (y * w + x)] && counted.contains (x, y) &&
+                a.getPixelColour (x, y) != b.getPixelColour (x, y))
                 if (stale.count++ == 0)
                     stale.first = { x, y };
     return stale;
@@ -257,9 +261,14 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
 
 namespace
 {
-// The editor with its history pane fed gain reduction directly, one column at a time.
+// The editor with its history pane fed directly, one column at a time.
 struct HistoryFeeder : LiveEditor
 {
+    struct Column
+    {
+        float grDb = 0.0f, inDb = -6.0f, outDb = -6.0f;
+    };
+
     HistoryFeeder()
     {
         for (const auto& display : editor->displayUnit->displays)
@@ -267,11 +276,12 @@ struct HistoryFeeder : LiveEditor
                 history = h;
     }
 
-    void feed (float grDb)
+    void feed (Column column)
     {
         hw::MeterFrame frame;
-        frame.grDb = grDb;
-        frame.inPeak = frame.outPeak = 0.5f;
+        frame.grDb = column.grDb;
+        frame.inPeak = juce::Decibels::decibelsToGain (column.inDb);
+        frame.outPeak = juce::Decibels::decibelsToGain (column.outDb);
         frame.numSamples = 512;
         hw::UiFeed feed;
         feed.frames = &frame;
@@ -279,16 +289,34 @@ struct HistoryFeeder : LiveEditor
         feed.dt = 1.0f / 30.0f;
         history->feed (feed);
     }
+    void feed (float grDb) { feed (Column { grDb }); }
 
-    // Pixels of the window at scale left stale by one more column.
-    Stale staleAfterFeeding (float grDb, float scale)
+    // A loud, steady signal: levels and gain reduction move within a few decibels.
+    static Column steady (int i)
+    {
+        const auto swing = (float) (i % 5) / 4.0f;
+        return { -2.0f - swing, -3.0f * swing, -1.0f - 3.0f * swing };
+    }
+
+    // One more column (after `first`, if given), and what it marked and left stale in the window
+    // at scale.
+    struct Scroll
+    {
+        Stale stale;
+        std::vector<juce::Rectangle<int>> areas;
+    };
+    Scroll scroll (Column column, float scale, const std::function<void()>& first = {})
     {
         const auto before = test::paintToImage (*editor, scale);
         auto& log = test::RepaintLog::attach (*editor);
-        feed (grDb);
+        if (first)
+            first();
+        feed (column);
         const auto areas = log.areas;
         log.detach();
-        return staleOutside (before, test::paintToImage (*editor, scale), areas, scale);
+        // With `first`, only the pane's own pixels count: a trace's key beside it is the strip's.
+        const auto only = first ? editor->getLocalArea (history, history->getLocalBounds()) : juce::Rectangle<int>();
+        return { staleOutside (before, test::paintToImage (*editor, scale), areas, scale, only), areas };
     }
 
     hw::GrHistoryDisplay* history = nullptr;
@@ -313,7 +341,7 @@ TEST (EditorRepaint, HistoryRangeSwitchRepaintsItsLabels)
         for (const auto scale : { 1.0f, 2.0f })
         {
             const auto rangeBefore = f.history->range;
-            const auto stale = f.staleAfterFeeding (grDb, scale);
+            const auto stale = f.scroll ({ grDb }, scale).stale;
             ASSERT_NE (f.history->range, rangeBefore);
             EXPECT_EQ (stale.count, 0) << "range " << rangeBefore << " to " << f.history->range << ", scale " << scale
                                        << ": first at " << stale.first.toString();
@@ -324,23 +352,79 @@ TEST (EditorRepaint, HistoryRangeSwitchRepaintsItsLabels)
     }
 }
 
-// A trace that flickers between no gain reduction and a little: its stroke's mitred joints at the
-// top point up past the plot, and must not reach past what a tick repaints.
-TEST (EditorRepaint, HistoryTraceStaysInsideWhatATickMarks)
+// The history's columns scroll on whatever they hold, with the traces on or one of them switched
+// off between two ticks; a trace flickering between no gain reduction and a little has its stroke's
+// mitred joints pointing up past the plot. Nothing may change outside what the tick marks.
+TEST (EditorRepaint, HistoryScrollLeavesNothingStale)
 {
     HistoryFeeder f;
     ASSERT_NE (f.history, nullptr);
-    for (const auto dipDb : { -0.6f, -1.0f, -11.0f })
+    juce::Random random (29);
+    using Column = HistoryFeeder::Column;
+    const std::vector<std::pair<const char*, std::function<Column (int)>>> cases {
+        { "dips of 0.6 dB", [] (int i) { return Column { i % 2 == 0 ? 0.0f : -0.6f }; } },
+        { "dips of 1 dB", [] (int i) { return Column { i % 2 == 0 ? 0.0f : -1.0f }; } },
+        { "dips of 11 dB", [] (int i) { return Column { i % 2 == 0 ? 0.0f : -11.0f }; } },
+        { "jagged",
+          [&] (int)
+          {
+              return Column { -15.0f * random.nextFloat(), -70.0f + 76.0f * random.nextFloat(),
+                              -70.0f + 76.0f * random.nextFloat() };
+          } },
+    };
+    for (const auto& [name, column] : cases)
     {
         for (int i = 0; i < hw::GrHistoryDisplay::length; ++i)
-            f.feed (i % 2 == 0 ? 0.0f : dipDb);
+            f.feed (column (i));
         for (const auto scale : { 1.0f, 2.0f })
             for (int t = 0; t < 2; ++t)
             {
-                const auto stale = f.staleAfterFeeding (t % 2 == 0 ? 0.0f : dipDb, scale);
-                EXPECT_EQ (stale.count, 0)
-                    << "dips of " << dipDb << " dB, scale " << scale << ": first at " << stale.first.toString();
+                const auto stale = f.scroll (column (t), scale).stale;
+                EXPECT_EQ (stale.count, 0) << name << ", scale " << scale << ": first at " << stale.first.toString();
             }
+    }
+
+    // A quiet moment scrolls off the steady rest: the rows its levels reached change too.
+    f.feed (HistoryFeeder::Column { -2.0f, -45.0f, -50.0f });
+    for (int i = 1; i < hw::GrHistoryDisplay::length; ++i)
+        f.feed (HistoryFeeder::steady (i));
+    auto stale = f.scroll (HistoryFeeder::steady (0), 1.0f).stale;
+    EXPECT_EQ (stale.count, 0) << "a quiet moment scrolled off: first at " << stale.first.toString();
+
+    // A trace switched off or on between two ticks, by whatever means.
+    for (const auto& key : { "traceIn", "traceOut", "traceGr" })
+        for (const auto on : { false, true })
+        {
+            stale = f.scroll (HistoryFeeder::steady (1), 1.0f, [&] { f.processor->setViewProperty (key, on); }).stale;
+            EXPECT_EQ (stale.count, 0) << key << (on ? " on" : " off") << ": first at " << stale.first.toString();
+        }
+}
+
+// With a loud, steady signal the bands' edges and the trace move within a few decibels: a tick
+// marks the rows they cross, not the whole plot.
+TEST (EditorRepaint, HistoryMarksOnlyTheRowsItsEdgesCross)
+{
+    HistoryFeeder f;
+    ASSERT_NE (f.history, nullptr);
+    for (int i = 0; i < hw::GrHistoryDisplay::length; ++i)
+        f.feed (HistoryFeeder::steady (i));
+    const auto plot = f.editor->getLocalArea (
+        f.history, hw::GrHistoryDisplay::plotArea (f.history->glass()).expanded (2.0f).getSmallestIntegerContainer());
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto [stale, areas] = f.scroll (HistoryFeeder::steady (0), scale);
+        EXPECT_EQ (stale.count, 0) << "scale " << scale << ": first at " << stale.first.toString();
+        juce::RectangleList<int> marked;
+        for (const auto& area : areas)
+        {
+            EXPECT_TRUE (plot.contains (area)) << area.toString() << " is outside the plot " << plot.toString();
+            marked.add (area);
+        }
+        int rows = 0;
+        for (const auto& r : marked)
+            rows += r.getHeight();
+        EXPECT_GT (rows, 0);
+        EXPECT_LT (rows, plot.getHeight() / 2) << "scale " << scale;
     }
 }
 

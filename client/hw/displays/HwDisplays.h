@@ -149,6 +149,34 @@ public:
     float range = 20.0f;
     float fixedRange = 0.0f;
     int steadyColumns = 0; // how many of the newest columns repeat the one before
+
+    // Where the newest value is written, and its number as written (in a fixed buffer, so that a
+    // tick can tell whether it changed without allocating).
+    static juce::Rectangle<float> newestArea (juce::Rectangle<float> plot);
+    std::array<char, 16> newestNumber() const;
+
+private:
+    // The least and greatest value in each ring (input, output, gain reduction), in dB.
+    struct Span
+    {
+        float lowest = 0.0f, highest = 0.0f;
+    };
+    using Spans = std::array<Span, 3>;
+    Spans spans() const;
+    // The rows, top to bottom, that the shapes' moving edges cross for rings of these spans: each
+    // band's upper and lower edge, and the trace with its stroke. Any other row of the plot lies
+    // wholly inside or outside each shape in every column, so a scroll leaves it as it was.
+    struct Rows
+    {
+        float top = 0.0f, bottom = -1.0f; // none while bottom < top
+    };
+    std::array<Rows, 5> edgeRows (juce::Rectangle<float> plot, const Spans& spans, int traces) const;
+    int tracesOn() const; // as bits: input, output, gain reduction
+
+    // What the plot showed when it was last marked for repaint.
+    Spans shownSpans;
+    std::array<char, 16> shownNumber {};
+    int shownTraces = -1; // none yet
 };
 
 // A VU-style needle with a switchable source: input, gain reduction or output.

@@ -66,6 +66,17 @@ namespace
         const auto a = juce::degreesToRadians (degrees);
         return { centre.x + distance * std::sin (a), centre.y - distance * std::cos (a) };
     }
+
+    // The history's geometry, shared by its painting and by what a tick marks for repaint: the
+    // level bands' centre line and greatest half height as parts of the plot's height, and the
+    // gain reduction trace's width.
+    constexpr float historyBandMid = 0.7f, historyBandHalf = 0.28f, historyTraceWidth = 1.8f;
+
+    // How much of its greatest half height a level band takes at a level: none from -60 dB down.
+    float historyBandPart (float db)
+    {
+        return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
+    }
 } // namespace
 
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
@@ -225,9 +236,9 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
     const auto newGr = juce::jmin (0.0f, deepestGr (uiFeed)), newIn = levelDb (inPeak), newOut = levelDb (outPeak);
     // Compared as drawn: levels below the bands' floor all draw the same, and a hundredth of a dB
     // of gain reduction moves the trace by a small fraction of a pixel.
-    auto band = [] (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); };
     const auto same = juce::roundToInt (100.0f * newGr) == juce::roundToInt (100.0f * gr[(size_t) newest]) &&
-                      band (newIn) == band (inDb[(size_t) newest]) && band (newOut) == band (outDb[(size_t) newest]);
+                      historyBandPart (newIn) == historyBandPart (inDb[(size_t) newest]) &&
+                      historyBandPart (newOut) == historyBandPart (outDb[(size_t) newest]);
     steadyColumns = same ? juce::jmin (steadyColumns + 1, length) : 0;
     gr[(size_t) writeIndex] = newGr;
     inDb[(size_t) writeIndex] = newIn;
@@ -239,18 +250,115 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
         range = fixedRange;
     else
         range = *std::min_element (gr.begin(), gr.end()) < -19.0f ? 40.0f : 20.0f;
+
+    const auto plot = plotArea (glass());
+    // The labels beside and under the plot stay; the trace's stroke reaches past the plot's edge,
+    // over the glass's rim at the top.
+    const auto area = plot.expanded (2.0f);
+    const auto spansNow = spans();
+    const auto numberNow = newestNumber();
+    const auto traces = tracesOn();
     if (range != previousRange)
     {
         // The level labels beside the plot change with the range.
         staticChanged();
         repaint();
-        return;
     }
-    // Once every column holds the same values, scrolling them on changes nothing.
-    // The labels beside and under the plot stay; the trace's stroke reaches a pixel past the
-    // plot's edge, over the glass's rim at the top.
-    if (steadyColumns < length)
-        repaint (plotArea (glass()).expanded (2.0f).getSmallestIntegerContainer());
+    else if (traces != shownTraces)
+    {
+        repaint (area.getSmallestIntegerContainer());
+    }
+    // Once every column holds the same values, scrolling them on changes nothing. Otherwise the
+    // rows the edges crossed or cross now change, and the newest value's text when it does.
+    else if (steadyColumns < length)
+    {
+        // Each shape's rows from where its edges were to where they are, then the overlapping ones
+        // joined (the two bands' edges mostly share theirs).
+        const auto before = edgeRows (plot, shownSpans, traces), after = edgeRows (plot, spansNow, traces);
+        std::array<Rows, 5> changed;
+        size_t count = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i].bottom >= after[i].top)
+                changed[count++] = { juce::jmin (before[i].top, after[i].top),
+                                     juce::jmax (before[i].bottom, after[i].bottom) };
+        std::sort (changed.begin(), changed.begin() + (std::ptrdiff_t) count,
+                   [] (const Rows& a, const Rows& b) { return a.top < b.top; });
+        for (size_t i = 0; i < count;)
+        {
+            auto joined = changed[i++];
+            while (i < count && changed[i].top <= joined.bottom + 1.0f)
+                joined.bottom = juce::jmax (joined.bottom, changed[i++].bottom);
+            repaint (area.getIntersection (area.withY (joined.top).withBottom (joined.bottom))
+                         .getSmallestIntegerContainer());
+        }
+        if (numberNow != shownNumber)
+            repaint (newestArea (plot).expanded (2.0f).getIntersection (area).getSmallestIntegerContainer());
+    }
+    shownSpans = spansNow;
+    shownNumber = numberNow;
+    shownTraces = traces;
+}
+
+int GrHistoryDisplay::tracesOn() const
+{
+    static const juce::String keys[] = { "traceIn", "traceOut", "traceGr" };
+    return (traceOn (keys[0]) ? 1 : 0) | (traceOn (keys[1]) ? 2 : 0) | (traceOn (keys[2]) ? 4 : 0);
+}
+
+GrHistoryDisplay::Spans GrHistoryDisplay::spans() const
+{
+    Spans result;
+    const std::array<const std::array<float, length>*, 3> rings { &inDb, &outDb, &gr };
+    for (size_t r = 0; r < rings.size(); ++r)
+    {
+        const auto [lowest, highest] = std::minmax_element (rings[r]->begin(), rings[r]->end());
+        result[r] = { *lowest, *highest };
+    }
+    return result;
+}
+
+std::array<GrHistoryDisplay::Rows, 5> GrHistoryDisplay::edgeRows (juce::Rectangle<float> plot, const Spans& spans,
+                                                                  int traces) const
+{
+    std::array<Rows, 5> rows;
+    const auto h = plot.getHeight();
+    // The bands' half heights as paintGlass works them out (they grow with the level), and a
+    // pixel either side for the rounding at fractional scales.
+    auto band = [&] (const Span& span, Rows& upper, Rows& lower)
+    {
+        const auto mid = plot.getY() + historyBandMid * h;
+        const auto least = historyBandPart (span.lowest) * historyBandHalf * h;
+        const auto most = historyBandPart (span.highest) * historyBandHalf * h;
+        upper = { mid - most - 1.0f, mid - least + 1.0f };
+        lower = { mid + least - 1.0f, mid + most + 1.0f };
+    };
+    if (traces & 1)
+        band (spans[0], rows[0], rows[1]);
+    if (traces & 2)
+        band (spans[1], rows[2], rows[3]);
+    if (traces & 4)
+    {
+        // The trace goes down as the gain reduction deepens. Half the stroke's width, a mitred
+        // joint up to three widths past that, and a pixel.
+        auto depth = [&] (float db) { return juce::jlimit (0.0f, 1.0f, -db / range) * h; };
+        constexpr auto reach = 0.5f * historyTraceWidth + 3.0f * historyTraceWidth + 1.0f;
+        rows[4] = { plot.getY() + depth (spans[2].highest) - reach, plot.getY() + depth (spans[2].lowest) + reach };
+    }
+    return rows;
+}
+
+juce::Rectangle<float> GrHistoryDisplay::newestArea (juce::Rectangle<float> plot)
+{
+    const auto textArea = plot.reduced (6.0f, 0.0f);
+    const auto bandHeight = juce::jmin (22.0f, textArea.getHeight());
+    return { textArea.getX(), textArea.getBottom() - 2.0f - bandHeight, textArea.getWidth(), bandHeight };
+}
+
+std::array<char, 16> GrHistoryDisplay::newestNumber() const
+{
+    std::array<char, 16> number {};
+    std::snprintf (number.data(), number.size(), "%.1f", (double) gr[(size_t) ((writeIndex - 1 + length) % length)]);
+    return number;
 }
 
 juce::Rectangle<float> GrHistoryDisplay::plotArea (juce::Rectangle<float> glassArea)
@@ -303,12 +411,12 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
     auto xAt = [&] (int i) { return plot.getX() + (float) i * plot.getWidth() / (float) (length - 1); };
     auto band = [&] (const std::array<float, length>& ring, juce::Colour colour)
     {
-        const auto mid = plot.getY() + 0.7f * plot.getHeight();
+        const auto mid = plot.getY() + historyBandMid * plot.getHeight();
         juce::Path path;
         for (int i = 0; i < length; ++i)
         {
-            const auto half = juce::jlimit (0.0f, 1.0f, (ring[(size_t) ((writeIndex + i) % length)] + 60.0f) / 60.0f) *
-                              0.28f * plot.getHeight();
+            const auto half =
+                historyBandPart (ring[(size_t) ((writeIndex + i) % length)]) * historyBandHalf * plot.getHeight();
             if (i == 0)
                 path.startNewSubPath (xAt (i), mid - half);
             else
@@ -316,8 +424,8 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         }
         for (int i = length - 1; i >= 0; --i)
         {
-            const auto half = juce::jlimit (0.0f, 1.0f, (ring[(size_t) ((writeIndex + i) % length)] + 60.0f) / 60.0f) *
-                              0.28f * plot.getHeight();
+            const auto half =
+                historyBandPart (ring[(size_t) ((writeIndex + i) % length)]) * historyBandHalf * plot.getHeight();
             path.lineTo (xAt (i), mid + half);
         }
         path.closeSubPath();
@@ -352,17 +460,12 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (plot.expanded (2.0f).getSmallestIntegerContainer());
             g.setColour (theme.traceA);
-            g.strokePath (curve, juce::PathStrokeType (1.8f));
+            g.strokePath (curve, juce::PathStrokeType (historyTraceWidth));
         }
 
-        const auto newest = gr[(size_t) ((writeIndex - 1 + length) % length)];
-        const auto textArea = plot.reduced (6.0f, 0.0f);
-        const auto bandHeight = juce::jmin (22.0f, textArea.getHeight());
         g.setFont (theme.font (theme.fontSize + 2.0f, true));
-        g.drawText (juce::String (newest, 1) + " dB",
-                    juce::Rectangle<float> (textArea.getX(), textArea.getBottom() - 2.0f - bandHeight,
-                                            textArea.getWidth(), bandHeight),
-                    juce::Justification::bottomRight, false);
+        g.drawText (juce::String (newestNumber().data()) + " dB", newestArea (plot), juce::Justification::bottomRight,
+                    false);
     }
 }
 
