@@ -195,11 +195,12 @@ public:
         const auto words = juce::StringArray::fromTokens (arguments, false);
         seconds = words.size() > 0 ? juce::jmax (1.0, words[0].getDoubleValue()) : 10.0;
         const auto only = words[1];
-        // The idle case waits for the last sound to scroll off the six-second history.
+        // The idle case waits for the last sound to scroll off the six-second history, and the
+        // live one for the silence before it: each measures the window as it stays.
         for (const auto& c : { Case { "no window, live", "audio", Shown::nothing, true, true, 2000 },
                                Case { "empty window, idle", "floor", Shown::blank, false, true, 2000 },
                                Case { "idle", "idle", Shown::editor, false, true, 8000 },
-                               Case { "live", "live", Shown::editor, true, true, 2000 },
+                               Case { "live", "live", Shown::editor, true, true, 8000 },
                                Case { "live, strip closed", "closed", Shown::editor, true, false, 2000 },
                                Case { "live, minimised", "minimised", Shown::minimised, true, true, 2000 } })
             if (only.isEmpty() || only == c.key)
