@@ -432,12 +432,13 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         g.setColour (colour);
         g.fillPath (path);
     };
-    if (traceOn ("traceIn"))
+    const auto traces = tracesOn();
+    if (traces & 1)
         band (inDb, theme.displayInk.withMultipliedAlpha (0.16f));
-    if (traceOn ("traceOut"))
+    if (traces & 2)
         band (outDb, theme.traceB.withMultipliedAlpha (0.45f));
 
-    if (traceOn ("traceGr"))
+    if (traces & 4)
     {
         juce::Path curve, area;
         area.startNewSubPath (plot.getX(), plot.getY());
