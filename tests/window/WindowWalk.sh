@@ -69,29 +69,33 @@ ratio=$(awk -v a="$first" -v b="$second" 'BEGIN { printf "%.2f", b / a }')
 awk -v r="$ratio" 'BEGIN { exit !(r >= 1.42 && r <= 1.58) }' ||
     fail "the menu is $first px high at 100 % and $second px at 150 % (x$ratio); it should grow x1.5"
 # 4. VIEW clicked ten times at 1x and 2x: every closed window as wide as the open one and one
-# height, every open one the size it opened at. The window manager answers each resize late, so a passing size the editor took on its
-# way to the new one came back as a resize of the window and zoomed it.
+# height, every open one the size it opened at. The window manager answers each resize late, so a
+# passing size the editor took on its way to the new one came back as a resize of the window and
+# zoomed it. Each click's size is read twice: a second after it, when the new size may not be there
+# yet on a loaded machine (it once was not, 2 s after a click in CI), and 4 s after it, when it
+# must be. The early reading may still show the size before the click, never a third one.
+late=0
 for s in 1 2; do
     {
         echo "wait 2"; echo "geometry"
-        # Two seconds a click: with the whole suite loading the machine, one click's new size was
-        # once not yet seen a second later (1 run in 8).
-        for i in 1 2 3 4 5; do
-            echo "click $((1003 * s)) $((86 * s))"; echo "wait 2"; echo "geometry"
-            echo "click $((1003 * s)) $((86 * s))"; echo "wait 2"; echo "geometry"
+        for i in 1 2 3 4 5 6 7 8 9 10; do
+            echo "click $((1003 * s)) $((86 * s))"; echo "wait 1"; echo "geometry"; echo "wait 2.5"; echo "geometry"
         done
         echo "shot reopened"
     } | "$walk" --scale $s --size $((1920 * s))x$((1300 * s)) "$work/view$s" -- "$app" >"$work/view$s.log"
     sizes=$(sed -n 's/^window \([0-9]*x[0-9]*\) at .*/\1/p' "$work/view$s.log" | tr '\n' ' ')
     set -- $sizes
-    [ $# -eq 11 ] || fail "at ${s}x, $# window sizes were seen, not 11: $sizes"
-    opened=$1 closed=$2
+    [ $# -eq 21 ] || fail "at ${s}x, $# window sizes were seen, not 21: $sizes"
+    opened=$1 closed=$3
     [ "$opened" != "$closed" ] || fail "at ${s}x, VIEW did not close the display strip ($opened)"
     [ "${closed%x*}" = "${opened%x*}" ] || fail "at ${s}x, closing the strip changed the zoom: $opened -> $closed"
+    before=$opened want=$closed
     shift
     while [ $# -gt 0 ]; do
-        [ "$1" = "$closed" ] && [ "$2" = "$opened" ] ||
-            fail "at ${s}x, the window went $sizes; closed it should be $closed, open $opened each time"
+        [ "$2" = "$want" ] && { [ "$1" = "$want" ] || [ "$1" = "$before" ]; } ||
+            fail "at ${s}x, the window went $sizes (read 1 s and 4 s after each click); closed it should be $closed, open $opened each time"
+        [ "$1" = "$want" ] || late=$((late + 1))
+        before=$want want=$([ "$want" = "$closed" ] && echo "$opened" || echo "$closed")
         shift 2
     done
     viewSizes="$viewSizes ${s}x: $opened / $closed;"
@@ -115,4 +119,4 @@ for shot in clean tip after; do part "$work/tip/$shot" 230x60+415+265; done
 left=$(differs "$work/tip/after" "$work/tip/clean")
 [ "$left" -lt 50 ] || fail "the dismissed tip left $left pixels behind"
 
-echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;}, a dismissed tip leaves nothing"
+echo "WindowWalk: fits at 2x (${w}x${h} at $x,$y), Ctrl+Z undoes, menu ${first} -> ${second} px (x$ratio), VIEW x10 keeps the window open / closed at${viewSizes%;} ($late sizes late at 1 s), a dismissed tip leaves nothing"
