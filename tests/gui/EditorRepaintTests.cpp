@@ -259,6 +259,46 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
         }
 }
 
+// A host that restores a state with the window open (its preset menu, an undo of its own) brings
+// the state's view: the trace switches beside the strip and the pane meter's source chips (kept
+// in its layer) must show it at the next tick, though nothing on the face moved.
+TEST (EditorRepaint, RestoredViewIsShown)
+{
+    LiveEditor live;
+    for (int i = 0; i < 5; ++i)
+        live.tick (0.0f);
+
+    struct Case
+    {
+        const char* key;
+        juce::var saved, shown;
+    };
+    for (const auto& c : { Case { "traceGr", false, true }, Case { "traceIn", false, true }, Case { "paneMeter", 2, 0 } })
+    {
+        live.processor->setViewProperty (c.key, c.saved);
+        juce::MemoryBlock state;
+        live.processor->getStateInformation (state);
+        live.processor->setViewProperty (c.key, c.shown);
+        live.editor->displayUnit->backgroundChanged();
+        live.tick (0.0f);
+
+        const auto before = test::paintToImage (*live.editor);
+        auto& log = test::RepaintLog::attach (*live.editor);
+        live.processor->setStateInformation (state.getData(), (int) state.getSize());
+        live.tick (0.0f);
+        const auto areas = log.areas;
+        log.detach();
+        const auto after = test::paintToImage (*live.editor);
+        // The same window with every kept layer drawn afresh.
+        live.editor->displayUnit->backgroundChanged();
+        const auto truth = test::paintToImage (*live.editor);
+        const auto kept = staleOutside (truth, after, {}, 1.0f);
+        EXPECT_EQ (kept.count, 0) << c.key << ": a kept layer is stale, first at " << kept.first.toString();
+        const auto stale = staleOutside (before, truth, areas, 1.0f);
+        EXPECT_EQ (stale.count, 0) << c.key << ": unmarked, first at " << stale.first.toString();
+    }
+}
+
 namespace
 {
 // The editor with its history pane fed directly, one column at a time.
