@@ -172,6 +172,8 @@ private:
     };
     std::array<Rows, 5> edgeRows (juce::Rectangle<float> plot, const Spans& spans, int traces) const;
     int tracesOn() const; // as bits: input, output, gain reduction
+    // How far down the plot the gain reduction trace is at a level, for painting and for marking.
+    float traceDepth (float grDb, float plotHeight) const;
 
     // What the plot showed when it was last marked for repaint.
     Spans shownSpans;

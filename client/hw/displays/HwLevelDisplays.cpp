@@ -281,8 +281,11 @@ void GrHistoryDisplay::feed (const UiFeed& uiFeed)
             if (after[i].bottom >= after[i].top)
                 changed[count++] = { juce::jmin (before[i].top, after[i].top),
                                      juce::jmax (before[i].bottom, after[i].bottom) };
-        std::sort (changed.begin(), changed.begin() + (std::ptrdiff_t) count,
-                   [] (const Rows& a, const Rows& b) { return a.top < b.top; });
+        // By their tops; five at most, so sorted in place (std::sort's unrolled tail trips a false
+        // out-of-bounds warning on so short an array).
+        for (size_t i = 1; i < count; ++i)
+            for (auto j = i; j > 0 && changed[j].top < changed[j - 1].top; --j)
+                std::swap (changed[j], changed[j - 1]);
         for (size_t i = 0; i < count;)
         {
             auto joined = changed[i++];
@@ -340,11 +343,16 @@ std::array<GrHistoryDisplay::Rows, 5> GrHistoryDisplay::edgeRows (juce::Rectangl
     {
         // The trace goes down as the gain reduction deepens. Half the stroke's width, a mitred
         // joint up to three widths past that, and a pixel.
-        auto depth = [&] (float db) { return juce::jlimit (0.0f, 1.0f, -db / range) * h; };
         constexpr auto reach = 0.5f * historyTraceWidth + 3.0f * historyTraceWidth + 1.0f;
-        rows[4] = { plot.getY() + depth (spans[2].highest) - reach, plot.getY() + depth (spans[2].lowest) + reach };
+        rows[4] = { plot.getY() + traceDepth (spans[2].highest, h) - reach,
+                    plot.getY() + traceDepth (spans[2].lowest, h) + reach };
     }
     return rows;
+}
+
+float GrHistoryDisplay::traceDepth (float grDb, float plotHeight) const
+{
+    return juce::jlimit (0.0f, 1.0f, -grDb / range) * plotHeight;
 }
 
 juce::Rectangle<float> GrHistoryDisplay::newestArea (juce::Rectangle<float> plot)
@@ -444,8 +452,7 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         area.startNewSubPath (plot.getX(), plot.getY());
         for (int i = 0; i < length; ++i)
         {
-            const auto y = plot.getY() + juce::jlimit (0.0f, 1.0f, -gr[(size_t) ((writeIndex + i) % length)] / range) *
-                                             plot.getHeight();
+            const auto y = plot.getY() + traceDepth (gr[(size_t) ((writeIndex + i) % length)], plot.getHeight());
             if (i == 0)
                 curve.startNewSubPath (xAt (i), y);
             else
