@@ -9,8 +9,6 @@
 
 #include <cmath>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 using kelderwick::shots::save;
@@ -112,9 +110,9 @@ int main (int argc, char** argv)
                                                     { State::ReadyToInstall, "ready" },
                                                     { State::InstallerOpen, "installer-open" },
                                                     { State::Notice, "notice" } };
-    for (const auto& [state, name] : cards)
+    for (const auto& [cardState, name] : cards)
     {
-        checker.state = state;
+        checker.state = cardState;
         checker.showCard();
         save (paint (*editor, 1.0f), out.getChildFile (juce::String ("update-") + name + ".png"));
     }

@@ -14,8 +14,6 @@
 #include <cmath>
 #include <mutex>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace kelderwick::cli
 {
 namespace
@@ -349,9 +347,9 @@ RenderOutcome render (const RenderOptions& options, const std::function<void (do
     int passes = 1;
 
     if (target)
-        if (const auto problem = meetTarget (options, *target, temporary->getFile(), share, pass, passes, processed);
-            problem.isNotEmpty())
-            return failure (problem);
+        if (const auto missed = meetTarget (options, *target, temporary->getFile(), share, pass, passes, processed);
+            missed.isNotEmpty())
+            return failure (missed);
 
     // A complete render that was asked to stop is not kept either: the user may be stopping it
     // because of its settings.

@@ -255,7 +255,9 @@ TEST (Processor, NonFiniteValuesNeverReachThePort)
         for (float v : log->lastValues)
             EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << v;
         if (std::isnan (bad))
+        {
             EXPECT_EQ (log->lastValues[0], 0.75f); // the last finite value
+        }
     }
 
     for (const char* text : { "nan", "inf", "-inf", "1e999" })

@@ -11,8 +11,6 @@
 #include <limits>
 #include <memory>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 constexpr double rate = 48000.0;

@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 using kelderwick::hw::Processor;
 
 namespace

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <numbers>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
 struct Setting

@@ -88,8 +88,10 @@ TEST (ProcessorQuality, HighKeepsTheTubeStagesAliasesBelowTheGoal)
         EXPECT_NEAR (high.harmonicDb[0], standard.harmonicDb[0], 0.6);
         for (size_t h = 1; h < high.harmonicDb.size(); ++h)
             if ((double) (h + 1) * c.hz < 20000.0 && standard.harmonicDb[h] > -100.0)
+            {
                 EXPECT_NEAR (high.harmonicDb[h] - high.harmonicDb[0], standard.harmonicDb[h] - standard.harmonicDb[0], 0.5)
                     << "harmonic " << h + 1;
+            }
     }
 }
 
@@ -107,7 +109,9 @@ TEST (ProcessorQuality, HighMeasuresAsStandardBelow16kHz)
     ASSERT_EQ (highResponse.size(), standardResponse.size());
     for (size_t i = 0; i < highResponse.size(); ++i)
         if (standardResponse[i].first <= 16000.0f)
+        {
             EXPECT_NEAR (highResponse[i].second, standardResponse[i].second, 0.1) << standardResponse[i].first << " Hz";
+        }
 }
 
 TEST (ProcessorQuality, OfflineRendersTakeTheRenderSettingAndTheLatencyFollows)
