@@ -256,6 +256,23 @@ TEST (ReaderFuzz, NumbersAreReadUpTo64BitsAndBeyondThatAsNull)
     EXPECT_EQ (result["name"].toString(), "a 99999999999999999999");
 }
 
+// The parser decodes each character, so an overlong UTF-8 form of a digit (0xC0 0xB7 for "7"),
+// which the framework's validity check lets through, is a digit to it: the checks before it must
+// see the same digits (they once looped forever on such a text) and bound them the same way.
+TEST (ReaderFuzz, OverlongDigitsAreDigitsToTheChecksToo)
+{
+    const auto overlong = [] (const char* bytes) { return juce::String::fromUTF8 (bytes); };
+    const auto seven = overlong ("\xc0\xb7");
+    juce::var result;
+    ASSERT_TRUE (hw::parseJson (overlong ("[\t\xc0\xb7" "2]"), result).wasOk());
+    EXPECT_EQ ((int) result[0], 72);
+    ASSERT_TRUE (hw::parseJson ("[" + juce::String::repeatedString (seven, 30) + ", -" + seven + "]", result).wasOk());
+    ASSERT_EQ (result.size(), 2);
+    EXPECT_TRUE (result[0].isVoid());
+    EXPECT_EQ ((int) result[1], -7);
+    expectSound (hw::Theme::fromJson ("{\"sizes\": {\"corner\": " + seven + "." + seven + "e" + seven + "}}"));
+}
+
 TEST (ReaderFuzz, StrayNumbersInStringsDoNotOverflow)
 {
     EXPECT_EQ (hw::leadingNumber ("+3"), 3.0);

@@ -19,6 +19,11 @@ namespace
                (significantDigits.length() == largest.length() && significantDigits.compare (largest) <= 0);
     }
 
+    // Whether the character at p is one the parser reads as a digit. It decodes each character,
+    // so an overlong UTF-8 form of a digit counts as one, though its first byte is not a digit.
+    bool isDigitChar (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+    bool digitAt (juce::String::CharPointerType p) { return isDigitChar (*p); }
+
     // The digits of a run, without leading zeros.
     juce::String takeDigits (juce::String::CharPointerType& p)
     {
@@ -26,7 +31,7 @@ namespace
         while (*p == '0')
             ++p;
         start = p;
-        while (p.isDigit())
+        while (digitAt (p))
             ++p;
         return juce::String (start, p);
     }
@@ -67,14 +72,14 @@ namespace
             {
                 --depth;
             }
-            else if (c == '-' || juce::CharacterFunctions::isDigit (c))
+            else if (c == '-' || isDigitChar (c))
             {
                 if (c == '-')
                 {
                     // The parser takes whatever follows the sign as a digit: a quote, a letter or
                     // the end of the text, and then the digits of a string, unchecked.
                     p = p.findEndOfWhitespace();
-                    if (! p.isDigit())
+                    if (! digitAt (p))
                         return "a minus sign is not followed by a digit";
                 }
                 else
@@ -83,7 +88,7 @@ namespace
                 }
 
                 bool fits = fitsInt64 (takeDigits (p));
-                if (*p == '.' && (p + 1).isDigit())
+                if (*p == '.' && digitAt (p + 1))
                 {
                     ++p;
                     takeDigits (p); // fraction digits beyond double precision are skipped
@@ -93,7 +98,7 @@ namespace
                     auto exponent = p + 1;
                     if (*exponent == '+' || *exponent == '-')
                         ++exponent;
-                    if (exponent.isDigit())
+                    if (digitAt (exponent))
                     {
                         p = exponent;
                         fits = fits && takeDigits (p).length() <= maxExponentDigits;
