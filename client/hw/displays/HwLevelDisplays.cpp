@@ -77,6 +77,12 @@ namespace
     {
         return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
     }
+
+    // A level band's half height at a level, in a plot of this height.
+    float historyBandHalfHeight (float db, float plotHeight)
+    {
+        return historyBandPart (db) * historyBandHalf * plotHeight;
+    }
 } // namespace
 
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
@@ -330,8 +336,8 @@ std::array<GrHistoryDisplay::Rows, 5> GrHistoryDisplay::edgeRows (juce::Rectangl
     auto band = [&] (const Span& span, Rows& upper, Rows& lower)
     {
         const auto mid = plot.getY() + historyBandMid * h;
-        const auto least = historyBandPart (span.lowest) * historyBandHalf * h;
-        const auto most = historyBandPart (span.highest) * historyBandHalf * h;
+        const auto least = historyBandHalfHeight (span.lowest, h);
+        const auto most = historyBandHalfHeight (span.highest, h);
         upper = { mid - most - 1.0f, mid - least + 1.0f };
         lower = { mid + least - 1.0f, mid + most + 1.0f };
     };
@@ -423,8 +429,7 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         juce::Path path;
         for (int i = 0; i < length; ++i)
         {
-            const auto half =
-                historyBandPart (ring[(size_t) ((writeIndex + i) % length)]) * historyBandHalf * plot.getHeight();
+            const auto half = historyBandHalfHeight (ring[(size_t) ((writeIndex + i) % length)], plot.getHeight());
             if (i == 0)
                 path.startNewSubPath (xAt (i), mid - half);
             else
@@ -432,8 +437,7 @@ void GrHistoryDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float> gla
         }
         for (int i = length - 1; i >= 0; --i)
         {
-            const auto half =
-                historyBandPart (ring[(size_t) ((writeIndex + i) % length)]) * historyBandHalf * plot.getHeight();
+            const auto half = historyBandHalfHeight (ring[(size_t) ((writeIndex + i) % length)], plot.getHeight());
             path.lineTo (xAt (i), mid + half);
         }
         path.closeSubPath();
