@@ -1,12 +1,17 @@
 // The editor's cost on the message thread: painting the whole window (1x and 2x, as on a HiDPI
-// desktop) and one 30 Hz tick with a full feed of meter frames and samples.
+// desktop), one 30 Hz tick with a full feed of meter frames and samples, and one frame of a playing
+// loop (the tick and the painting of what it marked).
 
+#include <bench/DrumLoop.h>
 #include <client/hw/editor/HwEditor.h>
 #include <client/hw/processor/HwProcessor.h>
+#include <tests/support/RepaintLog.h>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -75,4 +80,83 @@ void editorTick (benchmark::State& state)
     }
 }
 BENCHMARK (editorTick)->Unit (benchmark::kMicrosecond);
+
+// One frame as the window draws it with the drum loop playing (once the loop fills the six-second
+// history): the tick after three blocks, then the areas it marked cleared and painted, at 1x and
+// 2x. Frames come at 30 Hz, as in the window, because the needles and readouts move by the time
+// between ticks; the blocks and the waits are paused out. Under callgrind, the frames'
+// instructions give a figure for comparing two builds that the machine's load does not move.
+void editorFrame (benchmark::State& state)
+{
+    LiveEditor live;
+    const auto scale = (float) state.range (0);
+    auto& editor = *live.editor;
+    auto& processor = *live.processor;
+    editor.setVisible (true);
+    const auto loop = kelderwick::bench::makeDrumLoop (48000.0, 512);
+    int position = 0;
+    auto playBlocks = [&]
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                live.buffer.copyFrom (ch, 0, loop, ch, position, 512);
+            position = (position + 512) % loop.getNumSamples();
+            processor.processBlock (live.buffer, live.midi);
+        }
+    };
+    const auto frameTime = std::chrono::microseconds (33333);
+    auto nextFrame = std::chrono::steady_clock::now();
+    auto waitForFrame = [&]
+    {
+        nextFrame += frameTime;
+        std::this_thread::sleep_until (nextFrame);
+    };
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * scale),
+                       juce::roundToInt ((float) editor.getHeight() * scale), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paintEntireComponent (g, true);
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        playBlocks();
+        editor.tick();
+    }
+    nextFrame = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i)
+    {
+        waitForFrame();
+        playBlocks();
+        editor.tick();
+    }
+
+    auto& log = kelderwick::test::RepaintLog::attach (editor);
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        waitForFrame();
+        playBlocks();
+        log.areas.clear();
+        state.ResumeTiming();
+        editor.tick();
+        juce::RectangleList<int> marked;
+        for (const auto& area : log.areas)
+            marked.add ((area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds()));
+        for (const auto& area : marked)
+            image.clear (area);
+        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, marked);
+        context.addTransform (juce::AffineTransform::scale (scale));
+        juce::Graphics g (context);
+        editor.paintEntireComponent (g, true);
+        for (const auto& area : marked)
+            pixels += (double) area.getWidth() * area.getHeight();
+    }
+    log.detach();
+    state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK (editorFrame)->Arg (1)->Arg (2)->Iterations (150)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -6,6 +6,7 @@
 // and each thread's share.
 //   kwt7_editor_load [SECONDS [audio|floor|idle|live|closed|minimised]]   (all cases by default)
 // Needs a display; bench/window/editor-load runs it on virtual desktops at scale 1 and 2.
+#include <bench/DrumLoop.h>
 #include <client/hw/editor/HwEditor.h>
 #include <client/hw/processor/HwProcessor.h>
 
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <numbers>
 #include <string>
 #include <thread>
 
@@ -29,35 +29,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSamples = 512;
 
-// Two bars of kick, bass and hats at 174 BPM, loud enough for the limiter to work hard; made once,
-// so the audio thread's cost is the processor's.
-juce::AudioBuffer<float> makeLoop()
-{
-    constexpr double twoPi = 2.0 * std::numbers::pi;
-    const double beat = 60.0 / 174.0;
-    const auto length = (int) (8.0 * beat * rate) / blockSamples * blockSamples;
-    juce::AudioBuffer<float> loop (2, length);
-    juce::Random noise (7);
-    for (int i = 0; i < length; ++i)
-    {
-        const auto t = (double) i / rate;
-        const auto inBeat = std::fmod (t, beat);
-        const auto kick =
-            std::exp (-inBeat * 14.0) * std::sin (twoPi * (45.0 * inBeat + 3.6 * (1.0 - std::exp (-inBeat / 0.03))));
-        const auto bass = 0.5 * std::sin (twoPi * (std::fmod (t, 4.0 * beat) < 2.0 * beat ? 55.0 : 65.4) * t);
-        const auto inEighth = std::fmod (t, beat / 2.0);
-        const auto hat = 0.2 * (noise.nextDouble() * 2.0 - 1.0) * std::exp (-inEighth / 0.02);
-        loop.setSample (0, i, (float) (1.1 * kick + bass + hat));
-        loop.setSample (1, i, (float) (1.1 * kick + bass - hat));
-    }
-    return loop;
-}
-
 // Blocks of 512 at the pace of a 48 kHz device, silence or the loop.
 class AudioThread
 {
 public:
-    explicit AudioThread (juce::AudioProcessor& p) : processor (p), loop (makeLoop())
+    explicit AudioThread (juce::AudioProcessor& p)
+        : processor (p), loop (kelderwick::bench::makeDrumLoop (rate, blockSamples))
     {
         thread = std::thread ([this] { run(); });
     }

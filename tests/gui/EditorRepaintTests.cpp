@@ -132,8 +132,9 @@ TEST (EditorRepaint, QuietTickMarksNothing)
 }
 
 // The signal stops: the needles fall and the readouts count down. Only the face's meter, the
-// strip's needle (a band of its dial, not the whole glass), the readout rows, the history's and
-// the transfer plot's glass and the lamps are asked for; never the face or the strip as a whole.
+// strip's needle (a band of its dial, not the whole glass), the readout rows (not their labels),
+// the history's and the transfer plot's glass and the lamps are asked for; never the face or the
+// strip as a whole.
 TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
 {
     LiveEditor live;
@@ -164,9 +165,14 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     }
     ASSERT_NE (needle, nullptr);
     ASSERT_NE (readouts, nullptr);
+    std::vector<juce::Rectangle<int>> labels;
     for (int row = 0; row < 4; ++row)
-        allowed.push_back (
-            editor.getLocalArea (readouts, readouts->rowArea (row).expanded (2.0f).getSmallestIntegerContainer()));
+    {
+        const auto area = readouts->rowArea (row);
+        allowed.push_back (editor.getLocalArea (readouts, area.expanded (2.0f).getSmallestIntegerContainer()));
+        labels.push_back (editor.getLocalArea (
+            readouts, area.withHeight (hw::readoutLabelHeight).getSmallestIntegerContainer()));
+    }
     allowed.push_back (
         editor.getLocalArea (needle, needle->dial().meter.expanded (1.0f).getSmallestIntegerContainer()));
 
@@ -186,6 +192,8 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     for (const auto& area : areas)
     {
         EXPECT_TRUE (inside (area, allowed)) << area.toString() << " is more than what moved";
+        for (const auto& label : labels)
+            EXPECT_FALSE (area.intersects (label)) << area.toString() << " repaints a readout's label";
         if (dial.intersects (area))
         {
             EXPECT_LT (area.getWidth() * area.getHeight(), dial.getWidth() * dial.getHeight() / 2)

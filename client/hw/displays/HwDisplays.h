@@ -125,6 +125,8 @@ public:
     // The four values' texts as last painted, so a tick repaints only the rows that change.
     std::array<std::array<char, 16>, 4> shownTexts {};
     juce::Rectangle<float> rowArea (int index) const;
+    // The part of a row a new value changes: all of it but the label above the value.
+    juce::Rectangle<int> valueArea (int index) const;
 
     static constexpr double peakHoldMs = 3000.0;
 };
@@ -244,7 +246,13 @@ public:
     const FaceSpec& faceSpec;
 };
 
-// Shared by the readout displays: one row off the top of area.
+// Shared by the readout displays: one row off the top of area, a label over a value. Taller for
+// the primary value.
+constexpr float readoutRowHeight (bool primary)
+{
+    return primary ? 54.0f : 36.0f;
+}
+constexpr float readoutLabelHeight = 12.0f;
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
                       const juce::String& value, const juce::String& unit, bool primary);
 void paintModeLine (juce::Graphics& g, const Theme& theme, juce::Rectangle<float> bounds, const juce::String& text);

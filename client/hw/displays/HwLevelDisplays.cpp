@@ -88,10 +88,11 @@ namespace
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
                       const juce::String& value, const juce::String& unit, bool primary)
 {
-    auto row = area.removeFromTop (juce::jmin (area.getHeight(), primary ? 54.0f : 36.0f));
+    auto row = area.removeFromTop (juce::jmin (area.getHeight(), readoutRowHeight (primary)));
     g.setColour (theme.displayInk);
     g.setFont (theme.font (7.6f, true).withExtraKerningFactor (0.2f));
-    g.drawText (label, row.removeFromTop (juce::jmin (row.getHeight(), 12.0f)), juce::Justification::centredLeft, true);
+    g.drawText (label, row.removeFromTop (juce::jmin (row.getHeight(), readoutLabelHeight)),
+                juce::Justification::centredLeft, true);
 
     const auto valueFont = theme.font (primary ? 30.0f : 15.0f, true);
     g.setFont (valueFont);
@@ -164,7 +165,7 @@ void ReadoutsDisplay::feed (const UiFeed& uiFeed)
         const float values[] = { grNow, grPeak, levels.first, levels.second };
         for (size_t i = 0; i < shownTexts.size(); ++i)
             if (readoutText (values[i]) != shownTexts[i])
-                repaint (rowArea ((int) i).expanded (2.0f).getSmallestIntegerContainer());
+                repaint (valueArea ((int) i));
         return;
     }
     repaint();
@@ -175,8 +176,18 @@ juce::Rectangle<float> ReadoutsDisplay::rowArea (int index) const
     auto area = getLocalBounds().toFloat().reduced (2.0f, 0.0f).withTrimmedTop (8.0f).withTrimmedBottom (8.0f);
     juce::Rectangle<float> row;
     for (int i = 0; i <= index; ++i)
-        row = area.removeFromTop (juce::jmin (area.getHeight(), i == 0 ? 54.0f : 36.0f));
+        row = area.removeFromTop (juce::jmin (area.getHeight(), readoutRowHeight (i == 0)));
     return row;
+}
+
+juce::Rectangle<int> ReadoutsDisplay::valueArea (int index) const
+{
+    // The halo and the smoothing reach past the text's left end by a pixel or two. The text sits
+    // centred in its box, far from the labels above and below, which keep their pixels.
+    const auto row = rowArea (index);
+    return row.withTrimmedTop (juce::jmin (row.getHeight(), readoutLabelHeight))
+        .expanded (2.0f, 0.0f)
+        .getSmallestIntegerContainer();
 }
 
 void ReadoutsDisplay::settingsMoved()
