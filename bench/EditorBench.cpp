@@ -81,6 +81,27 @@ void editorTick (benchmark::State& state)
 }
 BENCHMARK (editorTick)->Unit (benchmark::kMicrosecond);
 
+// The tick, then what it marked cleared and painted into image; the marked pixels. Kept out of
+// line so that callgrind can count it alone (--toggle-collect='*drawFrame*').
+[[gnu::noinline]] double drawFrame (kelderwick::hw::Editor& editor, kelderwick::test::RepaintLog& log, juce::Image& image,
+                                    float scale)
+{
+    editor.tick();
+    juce::RectangleList<int> marked;
+    for (const auto& area : log.areas)
+        marked.add ((area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds()));
+    for (const auto& area : marked)
+        image.clear (area);
+    juce::LowLevelGraphicsSoftwareRenderer context (image, {}, marked);
+    context.addTransform (juce::AffineTransform::scale (scale));
+    juce::Graphics g (context);
+    editor.paintEntireComponent (g, true);
+    double pixels = 0.0;
+    for (const auto& area : marked)
+        pixels += (double) area.getWidth() * area.getHeight();
+    return pixels;
+}
+
 // One frame as the window draws it with the drum loop playing (once the loop fills the six-second
 // history): the tick after three blocks, then the areas it marked cleared and painted, at 1x and
 // 2x. Frames come at 30 Hz, as in the window, because the needles and readouts move by the time
@@ -142,18 +163,7 @@ void editorFrame (benchmark::State& state)
         playBlocks();
         log.areas.clear();
         state.ResumeTiming();
-        editor.tick();
-        juce::RectangleList<int> marked;
-        for (const auto& area : log.areas)
-            marked.add ((area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds()));
-        for (const auto& area : marked)
-            image.clear (area);
-        juce::LowLevelGraphicsSoftwareRenderer context (image, {}, marked);
-        context.addTransform (juce::AffineTransform::scale (scale));
-        juce::Graphics g (context);
-        editor.paintEntireComponent (g, true);
-        for (const auto& area : marked)
-            pixels += (double) area.getWidth() * area.getHeight();
+        pixels += drawFrame (editor, log, image, scale);
     }
     log.detach();
     state.counters["pixels"] = benchmark::Counter (pixels, benchmark::Counter::kAvgIterations);
