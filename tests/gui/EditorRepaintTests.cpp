@@ -245,6 +245,52 @@ TEST (EditorRepaint, CachedLayersPaintTheSamePixels)
     }
 }
 
+// The meter's frames are kept at the window's pixels where they would be resampled smaller from
+// the strip on every tick: every frame shown once keeps them all, none larger than the art's, and
+// each still paints as the strip does. Where the art is enlarged nothing is kept.
+TEST (EditorRepaint, MeterFramesKeptOnlyWhereResampledSmaller)
+{
+    LiveEditor live;
+    auto& editor = *live.editor;
+    auto* vu = editor.faceplate->control ("vu");
+    ASSERT_NE (vu, nullptr);
+    ASSERT_TRUE (vu->stripImage.isValid());
+    const auto count = vu->spec.strip.count;
+    ASSERT_GT (count, 1);
+    const auto frameBytes = (size_t) vu->stripImage.getWidth() * (size_t) vu->stripImage.getHeight() / (size_t) count * 4;
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        int worst = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            vu->needlePosition = (float) i / (float) (count - 1);
+            const auto cached = test::paintToImage (editor, scale);
+            if (i % 8 != 0)
+                continue;
+            paint::LayerCache::enabled = false;
+            const auto slow = test::paintToImage (editor, scale);
+            paint::LayerCache::enabled = true;
+            const auto area = (live.areaOf (*vu).toFloat() * scale).getSmallestIntegerContainer();
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto a = cached.getPixelAt (x, y), b = slow.getPixelAt (x, y);
+                    worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()),
+                                        std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+                }
+        }
+        EXPECT_LE (worst, 2) << "scale " << scale << ": a kept frame paints as the strip does";
+        EXPECT_GT (vu->keptVuBytes(), frameBytes * (size_t) count / 8) << "scale " << scale << ": every frame shown is kept";
+        EXPECT_LE (vu->keptVuBytes(), frameBytes * (size_t) count) << "scale " << scale << ": none larger than the art's";
+    }
+
+    editor.setSize (juce::roundToInt ((float) editor.designWidth * 1.25f),
+                    juce::roundToInt ((float) editor.designHeight * 1.25f));
+    test::paintToImage (editor, 2.0f);
+    EXPECT_EQ (vu->keptVuBytes(), 0u) << "enlarged, the art is drawn directly";
+}
+
 // Painting only what a tick marks keeps the window true: between whole paints before and after a
 // tick, no pixel outside the marked areas changes (a trace, halo or label left stale would).
 TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)

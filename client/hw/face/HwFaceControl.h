@@ -4,6 +4,7 @@
 
 #include <client/hw/processor/HwTaps.h>
 #include <client/hw/theme/HwLookAndFeel.h>
+#include <client/paint/PaintLayerCache.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -114,6 +115,9 @@ public:
 
     // The meter's strip frame for the needle's position, or -1 where the needle is drawn.
     int vuFrame() const;
+    // The meter's frames as the window shows them, each kept from its first paint (see paintVuFrame).
+    std::vector<paint::LayerCache> keptVuFrames;
+    size_t keptVuBytes() const;
     // The area a drawn needle covers at a position, shadow included.
     juce::Rectangle<float> needleBounds (float position) const;
 
@@ -131,10 +135,13 @@ private:
     float levelPosition (float db) const;
     bool isSwitchedIn() const;
     juce::Point<float> knobCentre (float& radius) const;
+    float keptVuScale = 0.0f;
+    juce::Rectangle<int> keptVuBounds;
 
     void paintKnob (juce::Graphics&);
     void paintLever (juce::Graphics&);
     void paintVu (juce::Graphics&);
+    void paintVuFrame (juce::Graphics&, int index);
     void paintLamp (juce::Graphics&);
     void paintStripKey (juce::Graphics&);
     void paintSegments (juce::Graphics&);

@@ -231,6 +231,43 @@ juce::Rectangle<float> FaceControl::needleBounds (float p) const
     return ends.withRight (ends.getRight() + 2.0f).withBottom (ends.getBottom() + 2.0f).expanded (width + 1.0f);
 }
 
+// While audio plays the meter shows another frame on nearly every tick. Where the window has fewer
+// pixels for it than the art (at 1x, and by a hair at 2x), each frame would be resampled from the
+// strip every time, which costs far more than copying a frame kept at the window's pixels: so each
+// frame is kept after its first paint, none larger than the art's. Where the art is shown at its
+// own pixels or enlarged, it is drawn directly.
+void FaceControl::paintVuFrame (juce::Graphics& g, int index)
+{
+    const auto scaleNow = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto count = spec.strip.count;
+    const auto frameW = spec.strip.horizontal ? stripImage.getWidth() / juce::jmax (1, count) : stripImage.getWidth();
+    if (! stripImage.isValid() || ! spec.strip.isUsable() || (float) getWidth() * scaleNow >= (float) frameW)
+    {
+        keptVuFrames.clear();
+        paintFrame (g, index);
+        return;
+    }
+    if (scaleNow != keptVuScale || getBounds() != keptVuBounds || keptVuFrames.size() != (size_t) count)
+    {
+        // Frames kept at another size or position would only be redrawn when shown; let them go now.
+        keptVuFrames.clear();
+        keptVuFrames.resize ((size_t) count);
+        keptVuScale = scaleNow;
+        keptVuBounds = getBounds();
+    }
+    keptVuFrames[(size_t) juce::jlimit (0, count - 1, index)].draw (g, *this,
+                                                                    [this, index] (juce::Graphics& frame)
+                                                                    { paintFrame (frame, index); });
+}
+
+size_t FaceControl::keptVuBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& frame : keptVuFrames)
+        bytes += frame.bytes();
+    return bytes;
+}
+
 void FaceControl::paintVu (juce::Graphics& g)
 {
     const auto& theme = lookAndFeel.theme;
@@ -239,7 +276,7 @@ void FaceControl::paintVu (juce::Graphics& g)
     if (const auto index = vuFrame(); index >= 0)
     {
         shownFrame = index;
-        paintFrame (g, index);
+        paintVuFrame (g, index);
 
         if (meterWordmark.isValid() && meterWordmarkZone.getWidth() > 0.0f && meterWordmarkZone.getHeight() > 0.0f)
         {
