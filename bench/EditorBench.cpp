@@ -83,8 +83,8 @@ BENCHMARK (editorTick)->Unit (benchmark::kMicrosecond);
 
 // The tick, then what it marked cleared and painted into image; the marked pixels. Kept out of
 // line so that callgrind can count it alone (--toggle-collect='*drawFrame*').
-[[gnu::noinline]] double drawFrame (kelderwick::hw::Editor& editor, kelderwick::test::RepaintLog& log, juce::Image& image,
-                                    float scale)
+[[gnu::noinline]] double drawFrame (kelderwick::hw::Editor& editor, kelderwick::test::RepaintLog& log,
+                                    juce::Image& image, float scale)
 {
     editor.tick();
     juce::RectangleList<int> marked;

@@ -79,9 +79,9 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& component,
     // the clip region one rectangle at a time, which costs more than the copy when a few small
     // areas of a large layer are repainted. Whole pixels either way, so the copy is the same.
     const auto clip = g.getClipBounds().toFloat();
-    const auto part = juce::Rectangle<float>::leftTopRightBottom (clip.getX() * scale + phase.x, clip.getY() * scale + phase.y,
-                                                                  clip.getRight() * scale + phase.x,
-                                                                  clip.getBottom() * scale + phase.y)
+    const auto part = juce::Rectangle<float>::leftTopRightBottom (
+                          clip.getX() * scale + phase.x, clip.getY() * scale + phase.y,
+                          clip.getRight() * scale + phase.x, clip.getBottom() * scale + phase.y)
                           .getSmallestIntegerContainer()
                           .getIntersection (image.getBounds());
     if (part.isEmpty())
@@ -90,8 +90,9 @@ void LayerCache::draw (juce::Graphics& g, const juce::Component& component,
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (part == image.getBounds() ? image : image.getClippedImage (part),
-                            juce::AffineTransform::translation (part.getPosition().toFloat() - phase).scaled (1.0f / scale));
+    g.drawImageTransformed (
+        part == image.getBounds() ? image : image.getClippedImage (part),
+        juce::AffineTransform::translation (part.getPosition().toFloat() - phase).scaled (1.0f / scale));
 }
 
 size_t LayerCache::bytes() const

@@ -170,8 +170,8 @@ TEST (EditorRepaint, FallingNeedleMarksOnlyWhatMoves)
     {
         const auto area = readouts->rowArea (row);
         allowed.push_back (editor.getLocalArea (readouts, area.expanded (2.0f).getSmallestIntegerContainer()));
-        labels.push_back (editor.getLocalArea (
-            readouts, area.withHeight (hw::readoutLabelHeight).getSmallestIntegerContainer()));
+        labels.push_back (
+            editor.getLocalArea (readouts, area.withHeight (hw::readoutLabelHeight).getSmallestIntegerContainer()));
     }
     allowed.push_back (
         editor.getLocalArea (needle, needle->dial().meter.expanded (1.0f).getSmallestIntegerContainer()));
@@ -257,7 +257,8 @@ TEST (EditorRepaint, MeterFramesKeptOnlyWhereResampledSmaller)
     ASSERT_TRUE (vu->stripImage.isValid());
     const auto count = vu->spec.strip.count;
     ASSERT_GT (count, 1);
-    const auto frameBytes = (size_t) vu->stripImage.getWidth() * (size_t) vu->stripImage.getHeight() / (size_t) count * 4;
+    const auto frameBytes =
+        (size_t) vu->stripImage.getWidth() * (size_t) vu->stripImage.getHeight() / (size_t) count * 4;
 
     for (const auto scale : { 1.0f, 2.0f })
     {
@@ -281,8 +282,10 @@ TEST (EditorRepaint, MeterFramesKeptOnlyWhereResampledSmaller)
                 }
         }
         EXPECT_LE (worst, 2) << "scale " << scale << ": a kept frame paints as the strip does";
-        EXPECT_GT (vu->keptVuBytes(), frameBytes * (size_t) count / 8) << "scale " << scale << ": every frame shown is kept";
-        EXPECT_LE (vu->keptVuBytes(), frameBytes * (size_t) count) << "scale " << scale << ": none larger than the art's";
+        EXPECT_GT (vu->keptVuBytes(), frameBytes * (size_t) count / 8)
+            << "scale " << scale << ": every frame shown is kept";
+        EXPECT_LE (vu->keptVuBytes(), frameBytes * (size_t) count)
+            << "scale " << scale << ": none larger than the art's";
     }
 
     editor.setSize (juce::roundToInt ((float) editor.designWidth * 1.25f),

@@ -255,9 +255,8 @@ void FaceControl::paintVuFrame (juce::Graphics& g, int index)
         keptVuScale = scaleNow;
         keptVuBounds = getBounds();
     }
-    keptVuFrames[(size_t) juce::jlimit (0, count - 1, index)].draw (g, *this,
-                                                                    [this, index] (juce::Graphics& frame)
-                                                                    { paintFrame (frame, index); });
+    keptVuFrames[(size_t) juce::jlimit (0, count - 1, index)].draw (
+        g, *this, [this, index] (juce::Graphics& frame) { paintFrame (frame, index); });
 }
 
 size_t FaceControl::keptVuBytes() const
