@@ -115,8 +115,7 @@ public:
 
     // The meter's strip frame for the needle's position, or -1 where the needle is drawn.
     int vuFrame() const;
-    // The meter's frames as the window shows them, each kept from its first paint (see paintVuFrame).
-    std::vector<paint::LayerCache> keptVuFrames;
+    // What the meter's frames kept at the window's pixels take (see paintVuFrame).
     size_t keptVuBytes() const;
     // The area a drawn needle covers at a position, shadow included.
     juce::Rectangle<float> needleBounds (float position) const;
@@ -135,6 +134,10 @@ private:
     float levelPosition (float db) const;
     bool isSwitchedIn() const;
     juce::Point<float> knobCentre (float& radius) const;
+    // Where a frame of the strip lies in its image.
+    juce::Rectangle<int> stripFrame (int index) const;
+    // The meter's frames as the window shows them, each kept from its first paint.
+    std::vector<paint::LayerCache> keptVuFrames;
     float keptVuScale = 0.0f;
     juce::Rectangle<int> keptVuBounds;
 

@@ -28,19 +28,25 @@ namespace
     }
 } // namespace
 
-bool FaceControl::paintFrame (juce::Graphics& g, int index) const
+juce::Rectangle<int> FaceControl::stripFrame (int index) const
 {
-    if (! stripImage.isValid() || ! spec.strip.isUsable())
-        return false;
-
     const auto count = spec.strip.count;
     const auto i = juce::jlimit (0, count - 1, index);
     const auto horizontal = spec.strip.horizontal;
     const auto frameW = horizontal ? stripImage.getWidth() / count : stripImage.getWidth();
     const auto frameH = horizontal ? stripImage.getHeight() : stripImage.getHeight() / count;
+    return { horizontal ? i * frameW : 0, horizontal ? 0 : i * frameH, frameW, frameH };
+}
+
+bool FaceControl::paintFrame (juce::Graphics& g, int index) const
+{
+    if (! stripImage.isValid() || ! spec.strip.isUsable())
+        return false;
+
+    const auto frame = stripFrame (index);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (stripImage, 0, 0, getWidth(), getHeight(), horizontal ? i * frameW : 0, horizontal ? 0 : i * frameH,
-                 frameW, frameH);
+    g.drawImage (stripImage, 0, 0, getWidth(), getHeight(), frame.getX(), frame.getY(), frame.getWidth(),
+                 frame.getHeight());
     return true;
 }
 
@@ -240,8 +246,8 @@ void FaceControl::paintVuFrame (juce::Graphics& g, int index)
 {
     const auto scaleNow = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto count = spec.strip.count;
-    const auto frameW = spec.strip.horizontal ? stripImage.getWidth() / juce::jmax (1, count) : stripImage.getWidth();
-    if (! stripImage.isValid() || ! spec.strip.isUsable() || (float) getWidth() * scaleNow >= (float) frameW)
+    if (! stripImage.isValid() || ! spec.strip.isUsable()
+        || (float) getWidth() * scaleNow >= (float) stripFrame (index).getWidth())
     {
         keptVuFrames.clear();
         paintFrame (g, index);
