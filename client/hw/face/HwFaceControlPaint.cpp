@@ -246,8 +246,8 @@ void FaceControl::paintVuFrame (juce::Graphics& g, int index)
 {
     const auto scaleNow = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto count = spec.strip.count;
-    if (! stripImage.isValid() || ! spec.strip.isUsable()
-        || (float) getWidth() * scaleNow >= (float) stripFrame (index).getWidth())
+    if (! stripImage.isValid() || ! spec.strip.isUsable() ||
+        (float) getWidth() * scaleNow >= (float) stripFrame (index).getWidth())
     {
         keptVuFrames.clear();
         paintFrame (g, index);
