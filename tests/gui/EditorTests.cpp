@@ -130,7 +130,8 @@ TEST (Editor, ClosingTheStripKeepsTheZoom)
 
 // The standalone window hands each size the editor takes to the window manager, whose late
 // answers come back as resizes: the strip closes and opens straight to the new size, and leaves
-// limits and a ratio that a host's check of that size gives back unchanged.
+// limits and a ratio that a host's check of that size gives back unchanged, and that turn away a
+// late answer of the size before.
 TEST (Editor, TogglingTheStripGoesStraightToTheNewSize)
 {
     EditorFixture f;
@@ -169,6 +170,14 @@ TEST (Editor, TogglingTheStripGoesStraightToTheNewSize)
             limits->checkBounds (checked, wanted, {}, false, false, true, true);
             EXPECT_EQ (checked, wanted);
             EXPECT_TRUE (editor.isResizable());
+
+            // The window manager's late answer to the resize before: the size the editor left,
+            // handed back as the standalone window hands it (only the bottom edge moved).
+            const auto left = wanted.withHeight (juce::roundToInt (zoom * (float) editor.baseHeightFor (! open)));
+            sizes.seen.clear();
+            editor.setBoundsConstrained (left);
+            EXPECT_EQ (editor.getBounds(), wanted) << "the late answer zoomed the editor";
+            EXPECT_TRUE (sizes.seen.empty());
         }
         editor.removeComponentListener (&sizes);
     }

@@ -97,6 +97,7 @@ Editor::Editor (Processor& p)
 
     setWantsKeyboardFocus (true);
     setResizable (true, true);
+    setConstrainer (&limits);
     displayShown = ! isDisplayOpen();
     applyDisplayState();
 }
@@ -299,19 +300,15 @@ void Editor::applyDisplayState()
     if (getWidth() <= 0 && z < 1.0f && z >= smallestZoom)
         z = smallestZoom;
 
-    // The new limits and ratio go in together, before the new size, and setResizeLimits comes after
-    // it: it checks the size the editor has, and the old size checked against the new limits with
-    // the old ratio was a passing size (1553 x 572 on the way from 1200 x 442 to 1200 x 762). The
-    // standalone window handed it to the window manager, whose late answer came back as a resize
-    // of the window and zoomed it.
-    if (auto* limits = getConstrainer())
-    {
-        limits->setSizeLimits (minW, minH, maxW, maxH);
-        limits->setFixedAspectRatio (ratio);
-    }
+    // The new limits and ratio go in together, before the new size, and the size is checked only
+    // after it: the old size checked against the new limits with the old ratio was a passing size
+    // (1553 x 572 on the way from 1200 x 442 to 1200 x 762). The standalone window handed it to the
+    // window manager, whose late answer came back as a resize of the window and zoomed it.
+    limits.setSizeLimits (minW, minH, maxW, maxH);
+    limits.setFixedAspectRatio (ratio);
+    limits.sizeLeft = getLocalBounds();
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
-    setResizeLimits (minW, minH, maxW, maxH);
-    getConstrainer()->setFixedAspectRatio (ratio);
+    setBoundsConstrained (getBounds());
     menuBar.repaint();
 }
 
@@ -385,8 +382,10 @@ void Editor::shrinkToFit()
     // it goes without it (VIEW brings it back).
     const auto fits = zoomThatFits();
     const auto smallest = juce::jmin (smallestZoom, fits);
-    setResizeLimits (juce::roundToInt (smallest * (float) designWidth), juce::roundToInt (smallest * (float) designHeight),
-                     juce::roundToInt (fits * (float) designWidth), juce::roundToInt (fits * (float) designHeight));
+    limits.setSizeLimits (
+        juce::roundToInt (smallest * (float) designWidth), juce::roundToInt (smallest * (float) designHeight),
+        juce::roundToInt (fits * (float) designWidth), juce::roundToInt (fits * (float) designHeight));
+    setBoundsConstrained (getBounds());
     if (zoom() > fits + 0.001f)
         setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
 }

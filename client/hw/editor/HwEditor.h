@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HwDesktopOpener.h"
+#include "HwEditorLimits.h"
 #include "HwMenuBar.h"
 
 #include <client/hw/displays/HwDisplayUnit.h>
@@ -148,6 +149,7 @@ public:
     std::unique_ptr<Faceplate> faceplate;
     std::unique_ptr<DisplayUnit> displayUnit;
     bool displayShown = false;
+    EditorLimits limits;
     // Only while the mouse is over the window: a tooltip window has the framework ask the X server
     // where the mouse is ten times a second, fifty while it moves, wherever it is on the screen.
     std::unique_ptr<TooltipWindow> tooltipWindow;
