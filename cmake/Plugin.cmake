@@ -58,6 +58,7 @@ target_sources(KwT7 PRIVATE
     client/hw/face/HwFaceControl.cpp
     client/hw/face/HwFaceControlPaint.cpp
     client/paint/PaintLayerCache.cpp
+    client/paint/PaintKeptText.cpp
     client/hw/face/HwFaceplate.cpp
     client/hw/face/HwFaceBadges.cpp
     client/hw/displays/HwDisplays.cpp

@@ -4,6 +4,7 @@
 #include <client/hw/processor/HwProbe.h>
 #include <client/hw/processor/HwTaps.h>
 #include <client/hw/theme/HwLookAndFeel.h>
+#include <client/paint/PaintKeptText.h>
 #include <client/paint/PaintLayerCache.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -97,6 +98,12 @@ private:
     float strokedScale = 0.0f;
 };
 
+// What a row redrawn on every tick keeps between paints: its value and unit laid out.
+struct ReadoutRowText
+{
+    paint::KeptText value, unit;
+};
+
 // Gain reduction, its held peak, and the input and output levels as numbers.
 class ReadoutsDisplay final : public Display
 {
@@ -124,6 +131,7 @@ public:
     double peakTime = 0.0;
     // The four values' texts as last painted, so a tick repaints only the rows that change.
     std::array<std::array<char, 16>, 4> shownTexts {};
+    std::vector<ReadoutRowText> keptRows;
     juce::Rectangle<float> rowArea (int index) const;
     // The part of a row a new value changes: all of it but the label above the value.
     juce::Rectangle<int> valueArea (int index) const;
@@ -244,6 +252,7 @@ public:
 
     std::function<juce::String()> modeLine;
     const FaceSpec& faceSpec;
+    std::vector<ReadoutRowText> keptRows;
 };
 
 // Shared by the readout displays: one row off the top of area, a label over a value. Taller for
@@ -254,7 +263,7 @@ constexpr float readoutRowHeight (bool primary)
 }
 constexpr float readoutLabelHeight = 12.0f;
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
-                      const juce::String& value, const juce::String& unit, bool primary);
+                      const juce::String& value, const juce::String& unit, bool primary, ReadoutRowText& kept);
 void paintModeLine (juce::Graphics& g, const Theme& theme, juce::Rectangle<float> bounds, const juce::String& text);
 
 } // namespace kelderwick::hw

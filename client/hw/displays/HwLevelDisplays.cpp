@@ -86,7 +86,7 @@ namespace
 } // namespace
 
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
-                      const juce::String& value, const juce::String& unit, bool primary)
+                      const juce::String& value, const juce::String& unit, bool primary, ReadoutRowText& text)
 {
     auto row = area.removeFromTop (juce::jmin (area.getHeight(), readoutRowHeight (primary)));
     g.setColour (theme.displayInk);
@@ -94,30 +94,29 @@ void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<flo
     g.drawText (label, row.removeFromTop (juce::jmin (row.getHeight(), readoutLabelHeight)),
                 juce::Justification::centredLeft, true);
 
-    const auto valueFont = theme.font (primary ? 30.0f : 15.0f, true);
-    g.setFont (valueFont);
+    g.setFont (theme.font (primary ? 30.0f : 15.0f, true));
     if (primary)
     {
         g.setColour (theme.traceA.withMultipliedAlpha (0.18f));
         for (const auto offset : { juce::Point<float> (-1.0f, 0.0f), { 1.0f, 0.0f }, { 0.0f, -1.0f }, { 0.0f, 1.0f } })
-            g.drawText (value, row + offset, juce::Justification::centredLeft, false);
+            text.value.draw (g, value, row, juce::Justification::centredLeft, false, offset);
         g.setColour (theme.traceA);
     }
     else
     {
         g.setColour (theme.displayValue);
     }
-    g.drawText (value, row, juce::Justification::centredLeft, false);
+    text.value.draw (g, value, row, juce::Justification::centredLeft, false);
 
     if (unit.isNotEmpty())
     {
-        const auto x = row.getX() + valueFont.getStringWidthFloat (value) + 5.0f;
+        const auto x = row.getX() + text.value.width() + 5.0f;
         g.setColour (theme.displayInk);
         g.setFont (theme.font (8.5f, false));
-        g.drawText (unit,
-                    juce::Rectangle<float> (x, row.getY() + 0.3f * row.getHeight(),
-                                            juce::jmax (0.0f, row.getRight() - x), 0.7f * row.getHeight()),
-                    juce::Justification::centredLeft, true);
+        text.unit.draw (g, unit,
+                        juce::Rectangle<float> (x, row.getY() + 0.3f * row.getHeight(),
+                                                juce::jmax (0.0f, row.getRight() - x), 0.7f * row.getHeight()),
+                        juce::Justification::centredLeft, true);
     }
 }
 
@@ -209,20 +208,22 @@ void ReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>)
     {
         shownTexts = { readoutText (grNow), readoutText (grPeak), readoutText (levels.first),
                        readoutText (levels.second) };
-        paintReadoutRow (g, theme, area, "GAIN REDUCTION", readoutValue (grNow), "dB", true);
-        paintReadoutRow (g, theme, area, "PEAK GR", readoutValue (grPeak), "dB", false);
-        paintReadoutRow (g, theme, area, "INPUT", readoutValue (levels.first), "dBFS", false);
-        paintReadoutRow (g, theme, area, "OUTPUT", readoutValue (levels.second), "dBFS", false);
+        keptRows.resize (4);
+        paintReadoutRow (g, theme, area, "GAIN REDUCTION", readoutValue (grNow), "dB", true, keptRows[0]);
+        paintReadoutRow (g, theme, area, "PEAK GR", readoutValue (grPeak), "dB", false, keptRows[1]);
+        paintReadoutRow (g, theme, area, "INPUT", readoutValue (levels.first), "dBFS", false, keptRows[2]);
+        paintReadoutRow (g, theme, area, "OUTPUT", readoutValue (levels.second), "dBFS", false, keptRows[3]);
     }
     else
     {
+        keptRows.resize (lines.size());
         for (size_t i = 0; i < lines.size(); ++i)
         {
             const auto text = lines[i].value ? lines[i].value() : juce::String();
             const auto space = text.lastIndexOfChar (' ');
             const auto value = space < 0 ? text : text.substring (0, space);
             const auto unit = space < 0 ? juce::String() : text.substring (space + 1);
-            paintReadoutRow (g, theme, area, lines[i].label.toUpperCase(), value, unit, i == 0);
+            paintReadoutRow (g, theme, area, lines[i].label.toUpperCase(), value, unit, i == 0, keptRows[i]);
         }
     }
 
@@ -752,6 +753,7 @@ void ParamReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>
     if (findParam)
     {
         auto first = true;
+        size_t row = 0;
         for (const auto& id : faceSpec.readoutParams)
         {
             auto* parameter = findParam (id);
@@ -765,7 +767,10 @@ void ParamReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>
                 value = value.dropLastCharacters (label.length() + 1);
                 unit = label;
             }
-            paintReadoutRow (g, theme, area, parameter->getName (32).toUpperCase(), value, unit, first);
+            if (keptRows.size() <= row)
+                keptRows.resize (row + 1);
+            paintReadoutRow (g, theme, area, parameter->getName (32).toUpperCase(), value, unit, first,
+                             keptRows[row++]);
             first = false;
         }
     }
