@@ -21,7 +21,8 @@ public:
     void invalidate() { image = {}; }
     size_t bytes() const;
 
-    // Off: every draw paints the layer directly, as before the caches (for comparing the two).
+    // Off: every draw paints the layer directly, and KeptText lays its text out afresh, as before
+    // the caches (for comparing the two).
     static bool enabled;
 
 private:
