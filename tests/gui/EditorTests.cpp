@@ -178,6 +178,12 @@ TEST (Editor, TogglingTheStripGoesStraightToTheNewSize)
             editor.setBoundsConstrained (left);
             EXPECT_EQ (editor.getBounds(), wanted) << "the late answer zoomed the editor";
             EXPECT_TRUE (sizes.seen.empty());
+            // Seconds later the same size is a resize like any other, zoomed to the layout's ratio.
+            editor.limits.leftAtMs -= hw::EditorLimits::lateAnswerMs;
+            auto resized = left;
+            limits->checkBounds (resized, wanted, {}, false, false, true, false);
+            EXPECT_NE (resized, wanted);
+            EXPECT_NEAR ((double) resized.getWidth() / resized.getHeight(), limits->getFixedAspectRatio(), 0.01);
         }
         editor.removeComponentListener (&sizes);
     }

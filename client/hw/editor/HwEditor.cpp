@@ -306,7 +306,7 @@ void Editor::applyDisplayState()
     // window manager, whose late answer came back as a resize of the window and zoomed it.
     limits.setSizeLimits (minW, minH, maxW, maxH);
     limits.setFixedAspectRatio (ratio);
-    limits.sizeLeft = getLocalBounds();
+    limits.leave (getLocalBounds());
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
     setBoundsConstrained (getBounds());
     menuBar.repaint();
