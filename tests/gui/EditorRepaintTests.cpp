@@ -316,6 +316,63 @@ TEST (EditorRepaint, NothingChangesOutsideWhatATickMarks)
         }
 }
 
+// The transfer plot's trail: a tick marks where it loses its oldest segment and gains a newest,
+// the segments beside those (their outline's corners move), and where its dot was and is; nothing
+// else changes, also once the trail is full and where a level repeats. Far less than the trail's
+// box.
+TEST (EditorRepaint, TransferTrailMarksOnlyItsEnds)
+{
+    LiveEditor live;
+    hw::TransferDisplay* transfer = nullptr;
+    for (const auto& display : live.editor->displayUnit->displays)
+        if (auto* t = dynamic_cast<hw::TransferDisplay*> (display.get()))
+            transfer = t;
+    ASSERT_NE (transfer, nullptr);
+    auto feed = [&] (int i)
+    {
+        // Round and round a circle, every fourth level a repeat of the one before.
+        const auto angle = juce::MathConstants<float>::twoPi * (float) (i - i / 4) / 11.0f;
+        const auto inDb = -30.0f + 12.0f * std::cos (angle), outDb = -30.0f + 12.0f * std::sin (angle);
+        hw::MeterFrame frame;
+        frame.inMeanSquare = std::pow (10.0f, inDb / 10.0f);
+        frame.outMeanSquare = std::pow (10.0f, outDb / 10.0f);
+        frame.numSamples = 512;
+        hw::UiFeed uiFeed;
+        uiFeed.frames = &frame;
+        uiFeed.frameCount = 1;
+        uiFeed.dt = 1.0f / 30.0f;
+        transfer->feed (uiFeed);
+    };
+    const auto plot = transfer->plotArea (transfer->glass());
+    const auto trailBox =
+        live.editor->getLocalArea (transfer, juce::Rectangle<float> (transfer->toPoint (plot, -42.0f, -42.0f),
+                                                                     transfer->toPoint (plot, -18.0f, -18.0f))
+                                                 .getSmallestIntegerContainer());
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        for (int i = 0; i < hw::TransferDisplay::trailLength + 4; ++i)
+            feed (i);
+        for (int t = 0; t < 8; ++t)
+        {
+            const auto before = test::paintToImage (*live.editor, scale);
+            auto& log = test::RepaintLog::attach (*live.editor);
+            feed (hw::TransferDisplay::trailLength + 4 + t);
+            const auto areas = log.areas;
+            log.detach();
+            const auto stale = staleOutside (before, test::paintToImage (*live.editor, scale), areas, scale);
+            EXPECT_EQ (stale.count, 0) << "scale " << scale << ", tick " << t << ": first at "
+                                       << stale.first.toString();
+            juce::RectangleList<int> marked;
+            for (const auto& area : areas)
+                marked.add (area);
+            int pixels = 0;
+            for (const auto& r : marked)
+                pixels += r.getWidth() * r.getHeight();
+            EXPECT_LT (pixels, trailBox.getWidth() * trailBox.getHeight() / 2) << "scale " << scale << ", tick " << t;
+        }
+    }
+}
+
 // A host that restores a state with the window open (its preset menu, an undo of its own) brings
 // the state's view: the trace switches beside the strip and the pane meter's source chips (kept
 // in its layer) must show it at the next tick, though nothing on the face moved.

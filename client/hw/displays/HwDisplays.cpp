@@ -150,33 +150,64 @@ void TransferDisplay::feed (const UiFeed& uiFeed)
     if (inLevel < -90.0f)
         return;
 
+    // The trail loses its oldest segment and gains a newest, and the newest point's dot moves: only
+    // those areas change. Where the trail crosses itself it is still one stroke, filled once. An
+    // end that becomes a joint, or a joint that becomes an end, moves the outline's corners there,
+    // and with them the edges along the whole segment beside it: that segment counts too.
+    const auto plot = plotArea (glass());
+    const auto at = [&] (int index)
+    {
+        const auto& [in, out] = points[(size_t) ((index + trailLength) % trailLength)];
+        return toPoint (plot, in, out);
+    };
+    // Half the stroke's width, a mitred joint of up to three widths, and a pixel for smoothing.
+    constexpr auto reach = 0.5f + 3.0f + 1.0f;
+    const auto segment = [&] (juce::Point<float> a, juce::Point<float> b) {
+        repaint (
+            juce::Rectangle<float> (a, b).expanded (reach).getIntersection (glass()).getSmallestIntegerContainer());
+    };
+    // The newest point's 14-pixel halo, and a pixel for smoothing.
+    const auto dot = [&] (juce::Point<float> p)
+    {
+        repaint (juce::Rectangle<float> (16.0f, 16.0f)
+                     .withCentre (p)
+                     .getIntersection (glass())
+                     .getSmallestIntegerContainer());
+    };
+    // From the point at index towards step (-1 older, +1 newer), the first point more than half a
+    // pixel away, or the trail's end: the stroke skips segments too short to have a direction, so
+    // the segment beside a point may start several repeated points away. Those all lie within the
+    // half pixel, inside the reach.
+    const auto beside = [&] (int index, int step, int oldest, int newest)
+    {
+        const auto p = at (index);
+        auto i = index + step;
+        while (i > oldest && i < newest && at (i).getDistanceFrom (p) <= 0.5f)
+            i += step;
+        return at (juce::jlimit (oldest, newest, i));
+    };
+
+    const auto dropped = pointCount == trailLength ? std::optional (at (writeIndex)) : std::nullopt;
     points[(size_t) writeIndex] = { inLevel, outLevel };
     writeIndex = (writeIndex + 1) % trailLength;
     pointCount = juce::jmin (pointCount + 1, trailLength);
-    // The trail loses its oldest point and gains a newest: only the area both trails cover changes.
-    const auto before = shownTrail;
-    shownTrail = trailBounds();
-    repaint (before.getUnion (shownTrail).getSmallestIntegerContainer());
-}
 
-juce::Rectangle<float> TransferDisplay::trailBounds() const
-{
-    if (pointCount == 0)
-        return {};
-    const auto plot = plotArea (glass());
-    const auto oldest = (writeIndex - pointCount + trailLength) % trailLength;
-    auto low = toPoint (plot, points[(size_t) oldest].first, points[(size_t) oldest].second), high = low;
-    for (int i = 1; i < pointCount; ++i)
+    const auto newestIndex = writeIndex - 1 + trailLength, oldestIndex = newestIndex - (pointCount - 1);
+    const auto newest = at (newestIndex);
+    dot (newest);
+    if (pointCount > 1)
     {
-        const auto& [in, out] = points[(size_t) ((oldest + i) % trailLength)];
-        const auto p = toPoint (plot, in, out);
-        low = { juce::jmin (low.x, p.x), juce::jmin (low.y, p.y) };
-        high = { juce::jmax (high.x, p.x), juce::jmax (high.y, p.y) };
+        const auto previous = at (newestIndex - 1);
+        dot (previous);
+        segment (previous, newest);
+        segment (beside (newestIndex - 1, -1, oldestIndex, newestIndex), previous);
     }
-    // The newest point's 14-pixel halo, and a pixel for smoothing.
-    return juce::Rectangle<float>::leftTopRightBottom (low.x, low.y, high.x, high.y)
-        .expanded (8.0f)
-        .getIntersection (glass());
+    if (dropped)
+    {
+        const auto oldest = at (oldestIndex);
+        segment (*dropped, oldest);
+        segment (oldest, beside (oldestIndex, +1, oldestIndex, newestIndex));
+    }
 }
 
 juce::Rectangle<float> TransferDisplay::plotArea (juce::Rectangle<float> glassArea) const

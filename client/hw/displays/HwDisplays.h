@@ -89,9 +89,6 @@ public:
     Curve curve;
 
 private:
-    // Where the trail and its newest point are drawn, in the display's coordinates.
-    juce::Rectangle<float> trailBounds() const;
-    juce::Rectangle<float> shownTrail;
     juce::Path strokedGlow, strokedLine;
     Curve strokedCurve; // the curve the kept outlines were made from
     juce::Rectangle<float> strokedPlot;
