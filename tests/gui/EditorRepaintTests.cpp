@@ -98,6 +98,17 @@ Stale staleOutside (const juce::Image& before, const juce::Image& after, const s
                     stale.first = { x, y };
     return stale;
 }
+
+// One tick's feed of a single meter frame, straight to a display.
+void feedFrame (hw::Display& display, hw::MeterFrame frame)
+{
+    frame.numSamples = 512;
+    hw::UiFeed feed;
+    feed.frames = &frame;
+    feed.frameCount = 1;
+    feed.dt = 1.0f / 30.0f;
+    display.feed (feed);
+}
 } // namespace
 
 // A quiet window: once the meters rest and the history holds nothing but silence, a tick asks
@@ -336,12 +347,7 @@ TEST (EditorRepaint, TransferTrailMarksOnlyItsEnds)
         hw::MeterFrame frame;
         frame.inMeanSquare = std::pow (10.0f, inDb / 10.0f);
         frame.outMeanSquare = std::pow (10.0f, outDb / 10.0f);
-        frame.numSamples = 512;
-        hw::UiFeed uiFeed;
-        uiFeed.frames = &frame;
-        uiFeed.frameCount = 1;
-        uiFeed.dt = 1.0f / 30.0f;
-        transfer->feed (uiFeed);
+        feedFrame (*transfer, frame);
     };
     const auto plot = transfer->plotArea (transfer->glass());
     const auto trailBox =
@@ -436,12 +442,7 @@ struct HistoryFeeder : LiveEditor
         frame.grDb = column.grDb;
         frame.inPeak = juce::Decibels::decibelsToGain (column.inDb);
         frame.outPeak = juce::Decibels::decibelsToGain (column.outDb);
-        frame.numSamples = 512;
-        hw::UiFeed feed;
-        feed.frames = &frame;
-        feed.frameCount = 1;
-        feed.dt = 1.0f / 30.0f;
-        history->feed (feed);
+        feedFrame (*history, frame);
     }
     void feed (float grDb) { feed (Column { grDb }); }
 
