@@ -154,26 +154,21 @@ void TransferDisplay::feed (const UiFeed& uiFeed)
     // those areas change. Where the trail crosses itself it is still one stroke, filled once. An
     // end that becomes a joint, or a joint that becomes an end, moves the outline's corners there,
     // and with them the edges along the whole segment beside it: that segment counts too.
-    const auto plot = plotArea (glass());
+    const auto glassArea = glass();
+    const auto plot = plotArea (glassArea);
     const auto at = [&] (int index)
     {
-        const auto& [in, out] = points[(size_t) ((index + trailLength) % trailLength)];
-        return toPoint (plot, in, out);
+        const auto& [inDb, outDb] = points[(size_t) ((index + trailLength) % trailLength)];
+        return toPoint (plot, inDb, outDb);
     };
+    const auto mark = [&] (juce::Rectangle<float> area)
+    { repaint (area.getIntersection (glassArea).getSmallestIntegerContainer()); };
     // Half the stroke's width, a mitred joint of up to three widths, and a pixel for smoothing.
     constexpr auto reach = 0.5f + 3.0f + 1.0f;
-    const auto segment = [&] (juce::Point<float> a, juce::Point<float> b) {
-        repaint (
-            juce::Rectangle<float> (a, b).expanded (reach).getIntersection (glass()).getSmallestIntegerContainer());
-    };
+    const auto segment = [&] (juce::Point<float> a, juce::Point<float> b)
+    { mark (juce::Rectangle<float> (a, b).expanded (reach)); };
     // The newest point's 14-pixel halo, and a pixel for smoothing.
-    const auto dot = [&] (juce::Point<float> p)
-    {
-        repaint (juce::Rectangle<float> (16.0f, 16.0f)
-                     .withCentre (p)
-                     .getIntersection (glass())
-                     .getSmallestIntegerContainer());
-    };
+    const auto dot = [&] (juce::Point<float> p) { mark (juce::Rectangle<float> (16.0f, 16.0f).withCentre (p)); };
     // From the point at index towards step (-1 older, +1 newer), the first point more than half a
     // pixel away, or the trail's end: the stroke skips segments too short to have a direction, so
     // the segment beside a point may start several repeated points away. Those all lie within the

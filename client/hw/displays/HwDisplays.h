@@ -260,7 +260,7 @@ constexpr float readoutRowHeight (bool primary)
 }
 constexpr float readoutLabelHeight = 12.0f;
 void paintReadoutRow (juce::Graphics& g, const Theme& theme, juce::Rectangle<float>& area, const juce::String& label,
-                      const juce::String& value, const juce::String& unit, bool primary, ReadoutRowText& kept);
+                      const juce::String& value, const juce::String& unit, bool primary, ReadoutRowText& text);
 void paintModeLine (juce::Graphics& g, const Theme& theme, juce::Rectangle<float> bounds, const juce::String& text);
 
 } // namespace kelderwick::hw

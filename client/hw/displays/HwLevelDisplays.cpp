@@ -754,6 +754,7 @@ void ParamReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>
     {
         auto first = true;
         size_t row = 0;
+        keptRows.resize ((size_t) faceSpec.readoutParams.size());
         for (const auto& id : faceSpec.readoutParams)
         {
             auto* parameter = findParam (id);
@@ -767,8 +768,6 @@ void ParamReadoutsDisplay::paintGlass (juce::Graphics& g, juce::Rectangle<float>
                 value = value.dropLastCharacters (label.length() + 1);
                 unit = label;
             }
-            if (keptRows.size() <= row)
-                keptRows.resize (row + 1);
             paintReadoutRow (g, theme, area, parameter->getName (32).toUpperCase(), value, unit, first,
                              keptRows[row++]);
             first = false;

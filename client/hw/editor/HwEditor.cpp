@@ -290,10 +290,6 @@ void Editor::applyDisplayState()
 
     const auto W = designWidth, H = designHeight;
     const auto fits = zoomThatFits();
-    const auto smallest = juce::jmin (smallestZoom, fits);
-    const auto minW = juce::roundToInt (smallest * (float) W), minH = juce::roundToInt (smallest * (float) H);
-    const auto maxW = juce::roundToInt (fits * (float) W), maxH = juce::roundToInt (fits * (float) H);
-    const auto ratio = (double) W / (double) H;
     // A new window opens at 100 %, or at the largest listed size below it that fits, or smaller
     // still on a screen where none does.
     auto z = juce::jmin (wanted, fits);
@@ -304,8 +300,8 @@ void Editor::applyDisplayState()
     // after it: the old size checked against the new limits with the old ratio was a passing size
     // (1553 x 572 on the way from 1200 x 442 to 1200 x 762). The standalone window handed it to the
     // window manager, whose late answer came back as a resize of the window and zoomed it.
-    limits.setSizeLimits (minW, minH, maxW, maxH);
-    limits.setFixedAspectRatio (ratio);
+    setZoomLimits (fits);
+    limits.setFixedAspectRatio ((double) W / (double) H);
     limits.leave (getLocalBounds());
     setSize (juce::roundToInt ((float) W * z), juce::roundToInt ((float) H * z));
     setBoundsConstrained (getBounds());
@@ -381,13 +377,18 @@ void Editor::shrinkToFit()
     // The first time the window is on a screen too small for the strip even at the smallest size,
     // it goes without it (VIEW brings it back).
     const auto fits = zoomThatFits();
+    setZoomLimits (fits);
+    setBoundsConstrained (getBounds());
+    if (zoom() > fits + 0.001f)
+        setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
+}
+
+void Editor::setZoomLimits (float fits)
+{
     const auto smallest = juce::jmin (smallestZoom, fits);
     limits.setSizeLimits (
         juce::roundToInt (smallest * (float) designWidth), juce::roundToInt (smallest * (float) designHeight),
         juce::roundToInt (fits * (float) designWidth), juce::roundToInt (fits * (float) designHeight));
-    setBoundsConstrained (getBounds());
-    if (zoom() > fits + 0.001f)
-        setSize (juce::roundToInt ((float) designWidth * fits), juce::roundToInt ((float) designHeight * fits));
 }
 
 //==============================================================================

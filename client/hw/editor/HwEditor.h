@@ -173,6 +173,9 @@ public:
     void tick();
 
 private:
+    // The least and greatest size of the layout shown, from the smallest listed zoom (or less,
+    // where that does not fit) to the zoom that fits the screen.
+    void setZoomLimits (float fits);
     void repaintLearnViews();
     juce::RangedAudioParameter* parameterFor (const ControlSpec& spec) const;
     void onVBlank();
